@@ -1,0 +1,69 @@
+// Reads the record file and pairs old designators with new ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "table/designator_map.h"
+
+namespace tolvane {
+
+/// Whether the reader itself drops a CR that stands right before an LF. On Windows the C
+/// runtime's text mode has already done so, and dropping a second CR would eat data.
+#ifdef _WIN32
+inline constexpr bool kDropCrBeforeLf = false;
+#else
+inline constexpr bool kDropCrBeforeLf = true;
+#endif
+
+/// The first token of `line`: its first maximal run of bytes that are not backslashes, or an
+/// empty view if the line holds nothing but backslashes.
+std::string_view first_token(std::string_view line);
+
+/// Turns the bytes of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
+///
+/// The first line is skipped. Each later line of three or more bytes is classed by its last
+/// three: two trailing backslashes close a group naming an old designator, three or more close
+/// one naming a new designator, anything else (a plain line) opens or extends a group. A group is
+/// named by the first token of the line that opened it. Lines shorter than three bytes are
+/// ignored. Memory stays bounded by the designators held, however long a line is.
+class RecordParser {
+ public:
+  explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf)
+      : map_(map), drop_cr_before_lf_(drop_cr_before_lf) {}
+
+  /// Takes the next bytes of the input.
+  void feed(std::string_view bytes);
+
+  /// Marks the end of the input: a last line without a line end is taken as it stands.
+  void finish();
+
+ private:
+  void end_line(std::string_view line);
+  void take_line(std::string_view line);
+  void hold_partial(std::string_view bytes);
+  void shrink_partial();
+
+  DesignatorMap& map_;
+  bool drop_cr_before_lf_;
+  bool in_first_line_ = true;
+  std::string partial_;          // the line read so far whose end has not arrived yet
+  std::size_t shrink_at_ = 0;    // size of partial_ at which it is next shrunk
+  bool group_open_ = false;
+  std::string group_name_;       // first token of the open group's opening line
+  std::string old_name_;         // the current old designator; empty before the first one
+};
+
+/// How reading ended.
+enum class ReadResult {
+  ok,             // the whole input was read and its pairs stored
+  read_error,     // reading the input failed before its end
+  out_of_memory,  // the table outgrew the memory available
+};
+
+/// Reads `in` to its end and stores its pairs in `map`.
+ReadResult read_records(std::FILE* in, DesignatorMap& map);
+
+}  // namespace tolvane

@@ -1,0 +1,153 @@
+#include "reader/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairs_of(const DesignatorMap& map) {
+  Pairs pairs;
+  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
+    pairs.emplace_back(old_name, new_name);
+    return true;
+  });
+  return pairs;
+}
+
+/// Parses `input` fed in pieces of `piece` bytes (all at once when 0).
+Pairs parse(std::string_view input, std::size_t piece = 0, bool drop_cr = true) {
+  DesignatorMap map;
+  RecordParser parser(map, drop_cr);
+  if (piece == 0) piece = input.size() + 1;
+  for (std::size_t at = 0; at < input.size(); at += piece) parser.feed(input.substr(at, piece));
+  parser.finish();
+  return pairs_of(map);
+}
+
+struct Case {
+  const char* name;
+  std::string input;  // the first line is skipped
+  Pairs expected;
+};
+
+// Inputs as the tool sees them; \\ in these literals is one backslash.
+const std::vector<Case> kCases = {
+    {"empty input", "", {}},
+    {"first line is never classed", "U1\\\\\\\n", {}},
+    {"only line is an old name", "U1\\\\", {}},
+    {"old then new", "hdr\nU1\\\\\nU7\\\\\\\n", {{"U1", "U7"}}},
+    {"spaces belong to tokens", "hdr\nR5 \\\\\n R9\\\\\\\n", {{"R5 ", " R9"}}},
+    {"leading backslashes", "hdr\n\\U1\\U2\\\\\nN\\\\\\\n", {{"U1", "N"}}},
+    {"old name comes from the group's opening line", "hdr\nC12\\foo\\\nx\\\\\nC40\\\\\\\n", {{"C12", "C40"}}},
+    {"new name comes from the group's opening line", "hdr\nU1\\\\\nP1\\x\nN2\\\\\\\n", {{"U1", "P1"}}},
+    {"new name before any old name", "hdr\nU7\\\\\\\n", {{"", "U7"}}},
+    {"later new name replaces earlier", "hdr\nU1\\\\\nU7\\\\\\\nU8\\\\\\\n", {{"U1", "U8"}}},
+    {"old name again replaces its pair", "hdr\nU1\\\\\nU7\\\\\\\nU1\\\\\nU9\\\\\\\n", {{"U1", "U9"}}},
+    {"short lines neither close nor extend", "hdr\nA1\\x\n\\\\\nB\nN1\\\\\\\n", {{"", "A1"}}},
+    {"short line before a group", "hdr\nU1\\\\\n\\\\\nab\nU2\\\\\\\n", {{"U1", "U2"}}},
+    {"four trailing backslashes name a new designator", "hdr\nU1\\\\\nU3\\\\\\\\\n", {{"U1", "U3"}}},
+    {"open group at the end adds nothing", "hdr\nU1\\\\\nU2\\\\\\\nU5\\x\nmore\n", {{"U1", "U2"}}},
+    {"CR LF line ends", "hdr\r\nU1\\\\\r\nU7\\\\\\\r\n", {{"U1", "U7"}}},
+    {"CR CR LF keeps one CR", "hdr\nU1\\\\\nU7\\\\\\\r\r\n", {}},
+    {"CR CR LF keeps one CR in a token", "hdr\nU1\\\\\nU7\r\r\nx\\\\\\\n", {{"U1", "U7\r"}}},
+    {"last line ending in a lone CR is plain", "hdr\nU1\\\\\nU7\\\\\\\r", {}},
+    {"lines ending in CR alone are one line", "hdr\rU1\\\\\rU7\\\\\\\r", {}},
+    {"last line without a line end", "hdr\nU1\\\\\nU7\\\\\\", {{"U1", "U7"}}},
+    {"backslashes alone name nothing", "hdr\nU1\\\\\n\\\\\\\n", {}},
+    {"backslashes alone keep the map", "hdr\nU1\\\\\nU2\\\\\\\n\\\\\\\\\n", {{"U1", "U2"}}},
+    {"backslashes alone close a group", "hdr\nU1\\\\\nP\\x\n\\\\\\\n", {{"U1", "P"}}},
+    {"NUL, tab and high bytes are data",
+     std::string("hdr\nR\0" "1\t\\\\\n\xe9\xff\\\\\\\n", 16),
+     {{std::string("R\0" "1\t", 4), "\xe9\xff"}}},
+    {"sorted byte-wise", "hdr\nR2\\\\\nA\\\\\\\nR10\\\\\nB\\\\\\\nR1\\\\\nC\\\\\\\n\xc3\\\\\nD\\\\\\\n",
+     {{"R1", "C"}, {"R10", "B"}, {"R2", "A"}, {"\xc3", "D"}}},
+    {"class decided by the last three bytes", "hdr\nU1\\\\x\nA\\\\\nB\\\\\\\n", {{"U1", "B"}}},
+};
+
+TEST(RecordParser, PairsRecords) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(parse(c.input), c.expected) << c.name;
+  }
+}
+
+TEST(RecordParser, ResultDoesNotDependOnHowInputIsCut) {
+  for (const Case& c : kCases) {
+    for (std::size_t piece = 1; piece <= c.input.size(); ++piece) {
+      ASSERT_EQ(parse(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(RecordParser, KeepsEveryCrWhenTheRuntimeDroppedItAlready) {
+  // As on Windows, where text mode has turned CR LF into LF before the reader sees it.
+  EXPECT_EQ(parse("hdr\nU1\\\\\nU7\r\nx\\\\\\\n", 0, false), (Pairs{{"U1", "U7\r"}}));
+  EXPECT_EQ(parse("hdr\nU1\\\\\nU7\\\\\\\r\n", 0, false), Pairs{});
+}
+
+// Long lines are shrunk while they arrive; their class and first token must survive it.
+TEST(RecordParser, LongLinesKeepClassAndName) {
+  const std::string filler(300000, 'x');
+  const std::string slashes(300000, '\\');
+  struct LongCase {
+    const char* name;
+    std::string input;
+    Pairs expected;
+  };
+  const std::vector<LongCase> cases = {
+      {"long middle", "hdr\nU1\\" + filler + "\\\\\nN\\\\\\\n", {{"U1", "N"}}},
+      {"long token", "hdr\n" + filler + "\\\\\nN\\\\\\\n", {{filler, "N"}}},
+      {"long run of backslashes", "hdr\nU1\\\\\n" + slashes + "\n", {}},
+      {"backslashes before a token", "hdr\n" + slashes + "U\\\nN\\\\\\\n", {{"", "U"}}},
+      {"backslashes before a token, short end", "hdr\n" + slashes + "U\\\n", {}},
+      {"long line ending CR LF", "hdr\nU1\\\\\n" + filler + "\\" + filler + "\\\\\\\r\n", {{"U1", filler}}},
+      {"long line ending in a lone CR", "hdr\nU1\\\\\nN\\" + filler + "\\\\\\\r", {}},
+      {"long first line", filler + "\\\\\nU1\\\\\nU2\\\\\\\n", {{"U1", "U2"}}},
+  };
+  for (const LongCase& c : cases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1000}, std::size_t{65536}, std::size_t{99991}}) {
+      EXPECT_EQ(parse(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(FirstToken, IsTheFirstRunWithoutBackslashes) {
+  EXPECT_EQ(first_token("U1\\U2\\\\"), "U1");
+  EXPECT_EQ(first_token("\\\\ a \\b"), " a ");
+  EXPECT_EQ(first_token("abc"), "abc");
+  EXPECT_EQ(first_token("\\\\\\"), "");
+  EXPECT_EQ(first_token(""), "");
+}
+
+TEST(ReadRecords, ReadsAStreamToItsEnd) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string input = "hdr\n";
+  for (int i = 0; i < 50000; ++i) input += "R" + std::to_string(i) + "\\\\\nN" + std::to_string(i) + "\\\\\\\n";
+  ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
+  std::rewind(file);
+  DesignatorMap map;
+  EXPECT_EQ(read_records(file, map), ReadResult::ok);
+  std::fclose(file);
+  EXPECT_EQ(map.size(), 50000U);
+  EXPECT_EQ(map.find("R49999"), "N49999");
+}
+
+#ifdef __linux__
+TEST(ReadRecords, ReportsAReadError) {
+  std::FILE* file = std::fopen("/proc/self/mem", "r");
+  ASSERT_NE(file, nullptr);
+  DesignatorMap map;
+  EXPECT_EQ(read_records(file, map), ReadResult::read_error);
+  std::fclose(file);
+}
+#endif
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+#include "table/designator_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+std::vector<std::string> keys_in_order(const DesignatorMap& map) {
+  std::vector<std::string> keys;
+  map.for_each_in_order([&](std::string_view old_name, std::string_view) {
+    keys.emplace_back(old_name);
+    return true;
+  });
+  return keys;
+}
+
+TEST(DesignatorMap, OrdersKeysAsUnsignedBytesWithPrefixesFirst) {
+  DesignatorMap map;
+  for (const char* key : {"R2", "U1A", "R10", "\xe9", "", "R1", "U1", "r1", " R1", "R1\t"}) map.store(key, "x");
+  EXPECT_EQ(keys_in_order(map),
+            (std::vector<std::string>{"", " R1", "R1", "R1\t", "R10", "R2", "U1", "U1A", "r1", "\xe9"}));
+}
+
+TEST(DesignatorMap, StoringAgainReplacesTheValue) {
+  DesignatorMap map;
+  map.store("U1", "short");
+  map.store("U1", "a much longer value");
+  EXPECT_EQ(map.find("U1"), "a much longer value");
+  map.store("U1", "s");
+  EXPECT_EQ(map.find("U1"), "s");
+  map.store("U1", "");
+  EXPECT_EQ(map.find("U1"), "");
+  EXPECT_EQ(map.size(), 1U);
+  EXPECT_EQ(map.find("U2"), std::nullopt);
+}
+
+TEST(DesignatorMap, KeysWithNulBytesAreDistinct) {
+  DesignatorMap map;
+  map.store(std::string_view("A\0B", 3), "1");
+  map.store(std::string_view("A\0C", 3), "2");
+  map.store("A", "3");
+  EXPECT_EQ(map.size(), 3U);
+  EXPECT_EQ(map.find(std::string_view("A\0C", 3)), "2");
+}
+
+// Many keys force the index to grow; many replacements force the arena to be compacted.
+TEST(DesignatorMap, SurvivesGrowthAndCompaction) {
+  DesignatorMap map;
+  constexpr int kKeys = 20000;
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string value = std::string(static_cast<std::size_t>(round * 7 % 11), 'v') + std::to_string(i);
+      map.store("K" + std::to_string(i), value);
+    }
+  }
+  ASSERT_EQ(map.size(), static_cast<std::size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_EQ(map.find("K" + std::to_string(i)), std::string(6, 'v') + std::to_string(i)) << i;
+  }
+  const std::vector<std::string> keys = keys_in_order(map);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+TEST(DesignatorMap, WalkStopsWhenTheVisitorSaysSo) {
+  DesignatorMap map;
+  map.store("A", "1");
+  map.store("B", "2");
+  int visits = 0;
+  EXPECT_FALSE(map.for_each_in_order([&](std::string_view, std::string_view) { return ++visits < 1; }));
+  EXPECT_EQ(visits, 1);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,1 +1,311 @@
-exit 0
+#!/usr/bin/env bash
+# End-to-end tests: each case runs the real tolvane binary in a fresh directory and compares its
+# standard output, standard error, tolvane.log, tolvane.txt and exit status byte for byte.
+#
+#   run.sh TOOL EXAMPLES_DIR
+#
+# TOLVANE_TARGET=windows expects CR LF for every newline the tool writes and the Windows C
+# runtime's reading rules; TOLVANE_EMULATOR names a program to run the tool through (wine).
+set -u
+
+tool=$(realpath "$1")
+examples=$(realpath "$2")
+target=${TOLVANE_TARGET:-linux}
+emulator=${TOLVANE_EMULATOR:-}
+NL=$'\n'
+[ "$target" = windows ] && NL=$'\r\n'
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+cases=0
+failures=0
+
+# ---- building expectations ----------------------------------------------------------------
+
+# case_begin NAME: a fresh working directory and empty expectations: nothing on the console,
+# status 0, tolvane.log created empty, tolvane.txt not created.
+case_begin() {
+  name=$1
+  cases=$((cases + 1))
+  case_dir=$root/$cases
+  exp=$case_dir/expect
+  mkdir -p "$case_dir/work" "$exp"
+  : >"$exp/stdout"
+  : >"$exp/stderr"
+  : >"$exp/tolvane.log"
+  echo 0 >"$exp/status"
+  cd "$case_dir/work" || exit 2
+}
+
+# A message: newline, text, newline.
+frame() { printf '%s%s%s' "$NL" "$1" "$NL"; }
+progress() { frame "$1" >>"$exp/stdout"; frame "$1" >>"$exp/tolvane.log"; }
+failure() { frame "$1" >>"$exp/stderr"; frame "$1" >>"$exp/tolvane.log"; echo 1 >"$exp/status"; }
+failure_console_only() { frame "$1" >>"$exp/stderr"; echo 1 >"$exp/status"; }
+heading() {
+  printf '%sRef Des Database%sOld RefRes    New RefDes%s------------------------%s' "$NL" "$NL" "$NL" "$NL" \
+    >>"$exp/tolvane.log"
+}
+# row OLD NEW: one table row in the log and tolvane.txt; escapes such as \x00 are expanded.
+row() {
+  printf '%b    %b%s' "$1" "$2" "$NL" >>"$exp/tolvane.log"
+  printf '%b    %b%s' "$1" "$2" "$NL" >>"$exp/tolvane.txt"
+}
+# rows_from FILE: the rows of a table file that has LF line ends.
+rows_from() {
+  sed "s/\$/${NL%$'\n'}/" "$1" >>"$exp/tolvane.log"
+  sed "s/\$/${NL%$'\n'}/" "$1" >>"$exp/tolvane.txt"
+}
+# opened PATH: the run got as far as creating tolvane.txt.
+opened() {
+  progress "Opening Input file: $1"
+  progress "Opening Output file: tolvane.txt"
+  : >"$exp/tolvane.txt"
+  progress "Reading Input file: $1"
+}
+# complete PATH [OLD NEW]...: a whole run on PATH that yields these rows.
+complete() {
+  local path=$1
+  shift
+  opened "$path"
+  progress "Closing Input file: $path"
+  heading
+  while [ $# -gt 0 ]; do
+    row "$1" "$2"
+    shift 2
+  done
+  progress "Closing Output file: tolvane.txt"
+}
+# existing FILE TEXT: FILE is there before the run, and the run must leave it as it is.
+existing() { printf '%s' "$2" >"$1"; printf '%s' "$2" >"$exp/$1"; }
+no_log() { rm -f "$exp/tolvane.log"; }
+# input FILE LINE...: an input file of these lines, each ended by LF, taken literally.
+input() {
+  local file=$1
+  shift
+  printf '%s\n' "$@" >"$file"
+}
+
+# ---- running and comparing ----------------------------------------------------------------
+
+show() { od -An -c "$1" | head -20; }
+
+# compare WHAT EXPECTED ACTUAL: a missing expected file means the actual one must not exist.
+compare() {
+  if [ ! -e "$2" ]; then
+    [ ! -f "$3" ] && return 0
+    echo "  $1: should not have been written"
+    return 1
+  fi
+  if [ ! -f "$3" ]; then
+    echo "  $1: missing"
+    return 1
+  fi
+  cmp -s "$2" "$3" && return 0
+  echo "  $1 differs; expected:"
+  show "$2"
+  echo "  actual:"
+  show "$3"
+  return 1
+}
+
+# tool ARG...: runs the tool in the working directory.
+tool() { $emulator "$tool" "$@"; }
+
+# verify STATUS: compares the files and the status left in the case's directory by the run.
+verify() {
+  local status=$1 ok=0
+  echo "$status" >"$case_dir/status"
+  compare "exit status" "$exp/status" "$case_dir/status" || ok=1
+  for stream in stdout stderr; do
+    [ -e "$case_dir/$stream" ] && { compare "$stream" "$exp/$stream" "$case_dir/$stream" || ok=1; }
+  done
+  for file in tolvane.log tolvane.txt; do
+    compare "$file" "$exp/$file" "$case_dir/work/$file" || ok=1
+  done
+  if [ $ok -eq 0 ]; then
+    echo "ok: $name"
+  else
+    echo "FAILED: $name"
+    failures=$((failures + 1))
+  fi
+  cd "$root" || exit 2
+}
+
+# check ARG...: runs the tool with these arguments and compares everything.
+check() {
+  tool "$@" >"$case_dir/stdout" 2>"$case_dir/stderr"
+  verify $?
+}
+
+linux_only() { [ "$target" = linux ]; }
+
+# ---- the run driver -----------------------------------------------------------------------
+
+case_begin "log cannot be created"
+mkdir tolvane.log
+existing tolvane.txt "keep"
+no_log
+printf 'Failed to open log file: tolvane.log%s' "$NL" >"$exp/stderr"
+echo 1 >"$exp/status"
+check parts.inp
+
+case_begin "no argument"
+existing tolvane.txt "keep"
+printf 'old log' >tolvane.log
+frame "Usage: tolvane tolvane.inp" >"$exp/stderr"
+printf '%s' "$NL" >>"$exp/stderr"
+cp "$exp/stderr" "$exp/tolvane.log"
+echo 1 >"$exp/status"
+check
+
+case_begin "input cannot be opened"
+existing tolvane.txt "keep"
+failure "Unable to open file: no such.inp"
+check "no such.inp"
+
+case_begin "input is a directory"
+mkdir sub
+existing tolvane.txt "keep"
+failure "Unable to open file: sub"
+check sub
+
+case_begin "output cannot be created"
+input parts.inp hdr 'U1\\' 'U2\\\'
+mkdir tolvane.txt
+progress "Opening Input file: parts.inp"
+failure "Failed to open file: tolvane.txt"
+check parts.inp
+
+case_begin "complete run, extra arguments ignored"
+input parts.inp "first line U9\\\\" 'R2\\' 'C7\\\' 'R10\\' 'C8\\\' 'R1\\' 'C9\\\'
+existing tolvane.txt "old table"
+complete parts.inp R1 C9 R10 C8 R2 C7
+check parts.inp more args
+
+case_begin "empty input"
+: >empty.inp
+complete empty.inp
+check empty.inp
+
+case_begin "the example"
+cp "$examples/parts.inp" .
+opened parts.inp
+progress "Closing Input file: parts.inp"
+heading
+rows_from "$examples/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check parts.inp
+
+# ---- failures the run must not report as success -------------------------------------------
+
+if linux_only; then # /dev/full, /proc and symbolic links
+  case_begin "output write fails"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  ln -s /dev/full tolvane.txt
+  opened parts.inp
+  rm "$exp/tolvane.txt"
+  progress "Closing Input file: parts.inp"
+  heading
+  printf 'U1    U2\n' >>"$exp/tolvane.log"
+  failure "Failed to write file: tolvane.txt"
+  check parts.inp
+
+  case_begin "output close fails on an empty table"
+  : >empty.inp
+  ln -s /dev/full tolvane.txt
+  complete empty.inp
+  rm "$exp/tolvane.txt"
+  check empty.inp
+
+  case_begin "log write fails"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  ln -s /dev/full tolvane.log
+  no_log
+  frame "Opening Input file: parts.inp" >"$exp/stdout"
+  failure_console_only "Failed to write file: tolvane.log"
+  check parts.inp
+
+  case_begin "log write fails on a failure message"
+  ln -s /dev/full tolvane.log
+  no_log
+  failure_console_only "Unable to open file: none.inp"
+  failure_console_only "Failed to write file: tolvane.log"
+  check none.inp
+
+  case_begin "read error on the input"
+  opened /proc/self/mem
+  failure "Failed to read file: /proc/self/mem"
+  check /proc/self/mem
+
+  for how in name symlink hardlink; do
+    case_begin "input is the output file, by $how"
+    existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+    case $how in
+      name) path=tolvane.txt ;;
+      symlink) ln -s tolvane.txt link.inp && path=link.inp ;;
+      hardlink) ln tolvane.txt link.inp && path=link.inp ;;
+    esac
+    progress "Opening Input file: $path"
+    failure "Input and output are the same file: tolvane.txt"
+    check "$path"
+  done
+
+  case_begin "standard output closed by its reader"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  complete parts.inp U1 U2
+  rm "$exp/stdout"
+  tool parts.inp 2>"$case_dir/stderr" | head -c1 >/dev/null
+  verify "${PIPESTATUS[0]}"
+
+  case_begin "standard output closed at start"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  complete parts.inp U1 U2
+  rm "$exp/stdout"
+  tool parts.inp 2>"$case_dir/stderr" >&-
+  verify $?
+fi
+
+# ---- reading records ----------------------------------------------------------------------
+
+case_begin "grouped records and replacements"
+input in.inp hdr 'C12\foo\' 'x\\' 'C40\\\' 'U1\\' 'P1\x' 'N2\\\' 'U1\\' 'U7\\\' 'U9\\\' 'R5 \\' ' R9\\\'
+complete in.inp C12 C40 'R5 ' ' R9' U1 U9
+check in.inp
+
+case_begin "new name before any old name, and backslashes alone"
+input in.inp hdr 'U7\\\' '\\\' '\\' 'U3\\\\'
+complete in.inp '' U3
+check in.inp
+
+case_begin "CR LF line ends"
+printf 'hdr\r\nU1\\\\\r\nU7\\\\\\\r\nR1\\\\\r\nR2\\\\\\\r\n' >in.inp
+complete in.inp R1 R2 U1 U7
+check in.inp
+
+case_begin "CR CR LF keeps one CR"
+printf 'hdr\r\nU1\\\\\r\nU7\r\r\nx\\\\\\\r\n' >in.inp
+complete in.inp U1 'U7\r'
+check in.inp
+
+case_begin "last line ending in a lone CR"
+printf 'hdr\nU1\\\\\nU7\\\\\\\nU1\\\\\nU8\\\\\\\r' >in.inp
+complete in.inp U1 U7
+check in.inp
+
+case_begin "NUL, tab and high bytes"
+printf 'hdr\nR\0001\t\\\\\n\351\377\\\\\\\n\0\\\\\nx\\\\\\\n' >in.inp
+complete in.inp '\x00' x 'R\x001\t' '\xe9\xff'
+check in.inp
+
+case_begin "a long line"
+{
+  printf 'hdr\nU1\\\\\nN\\'
+  head -c 3000000 /dev/zero | tr '\0' 'y'
+  printf '\\tail\\\\\\\n'
+} >in.inp
+complete in.inp U1 N
+check in.inp
+
+echo "$((cases - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

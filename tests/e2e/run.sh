@@ -238,17 +238,16 @@ if linux_only; then # /dev/full, /proc and symbolic links
   failure "Failed to read file: /proc/self/mem"
   check /proc/self/mem
 
-  for how in name symlink hardlink; do
+  for how in symlink hardlink; do
     case_begin "input is the output file, by $how"
     existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
     case $how in
-      name) path=tolvane.txt ;;
-      symlink) ln -s tolvane.txt link.inp && path=link.inp ;;
-      hardlink) ln tolvane.txt link.inp && path=link.inp ;;
+      symlink) ln -s tolvane.txt link.inp ;;
+      hardlink) ln tolvane.txt link.inp ;;
     esac
-    progress "Opening Input file: $path"
+    progress "Opening Input file: link.inp"
     failure "Input and output are the same file: tolvane.txt"
-    check "$path"
+    check link.inp
   done
 
   case_begin "standard output closed by its reader"
@@ -264,6 +263,24 @@ if linux_only; then # /dev/full, /proc and symbolic links
   rm "$exp/stdout"
   tool parts.inp 2>"$case_dir/stderr" >&-
   verify $?
+fi
+
+same_names=(tolvane.txt ./tolvane.txt)
+[ "$target" = windows ] && same_names+=(TOLVANE.TXT '.\tolvane.txt')
+for path in "${same_names[@]}"; do
+  case_begin "input is the output file, as $path"
+  existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+  progress "Opening Input file: $path"
+  failure "Input and output are the same file: tolvane.txt"
+  check "$path"
+done
+
+if [ "$target" = windows ]; then # backslash separators mean nothing special on Linux
+  case_begin "input path with backslash separators"
+  mkdir sub
+  input sub/in.inp hdr 'U1\\' 'U2\\\'
+  complete 'sub\in.inp' U1 U2
+  check 'sub\in.inp'
 fi
 
 # ---- reading records ----------------------------------------------------------------------
@@ -296,6 +313,21 @@ check in.inp
 case_begin "NUL, tab and high bytes"
 printf 'hdr\nR\0001\t\\\\\n\351\377\\\\\\\n\0\\\\\nx\\\\\\\n' >in.inp
 complete in.inp '\x00' x 'R\x001\t' '\xe9\xff'
+check in.inp
+
+# On Windows the C runtime ends a text file at its first byte 0x1A; elsewhere it is data.
+case_begin "0x1A in the middle"
+printf 'hdr\nU1\\\\\nU2\\\\\\\n\032R1\\\\\nR2\\\\\\\n' >in.inp
+if [ "$target" = windows ]; then
+  complete in.inp U1 U2
+else
+  complete in.inp '\x1aR1' R2 U1 U2
+fi
+check in.inp
+
+case_begin "0x1A at the very end"
+printf 'hdr\nU1\\\\\nU2\\\\\\\n\032' >in.inp
+complete in.inp U1 U2
 check in.inp
 
 case_begin "a long line"

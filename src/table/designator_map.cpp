@@ -50,7 +50,6 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
       throw std::length_error("too many designators");
     }
     const std::uint32_t key_length = checked_length(old_name);
-    entries_.reserve(entries_.size() + 1);  // so a failure below leaves the map unchanged
     Entry entry{};
     entry.key_offset = append_bytes(old_name);
     entry.key_length = key_length;

@@ -23,16 +23,16 @@ enum class Framing {
   spaced,    // newline, text, newline, newline
 };
 
-/// Writes `text` framed to `stream`; returns whether every byte of it reached the stream.
+/// Writes `text` framed to `stream`, each line in one piece and flushed; returns whether every
+/// byte of it reached the stream.
 bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
-  const auto newline = [stream] {
-    std::fputc('\n', stream);
+  const auto line = [stream](std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
   };
-  if (framing != Framing::bare) newline();
-  std::fwrite(text.data(), 1, text.size(), stream);
-  newline();
-  if (framing == Framing::spaced) newline();
+  if (framing != Framing::bare) line("\n");
+  line(std::string(text) + '\n');
+  if (framing == Framing::spaced) line("\n");
   return std::ferror(stream) == 0;
 }
 
@@ -106,6 +106,7 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
   if (is_output_file(path)) return messages.failure(std::string("Input and output are the same file: ") + kOutputName);
   std::FILE* output = std::fopen(kOutputName, "w");
   if (output == nullptr) return messages.failure(std::string("Failed to open file: ") + kOutputName);
+  std::setvbuf(output, nullptr, _IONBF, 0);  // see the log's
   if (!messages.progress(std::string("Opening Output file: ") + kOutputName)) return 1;
   if (!messages.progress(with_path("Reading Input file: ", path))) return 1;
 
@@ -143,6 +144,9 @@ int run(int argc, char** argv) {
   if (log == nullptr) {
     return Messages::console_failure(std::string("Failed to open log file: ") + kLogName, Framing::bare);
   }
+  // Every line goes out whole and at once, so the stream needs no buffer of its own: unbuffered,
+  // each line is one write call with no copy on the way.
+  std::setvbuf(log, nullptr, _IONBF, 0);
   const int status = run_with_log(argc, argv, log);
   // Every line was flushed as it was written; closing can still fail, and then the log is not
   // what the messages said it is.

@@ -20,7 +20,8 @@ constexpr std::size_t kKeptTail = 4;
 }  // namespace
 
 std::string_view first_token(std::string_view line) {
-  const std::size_t begin = line.find_first_not_of(kBackslash);
+  // Most lines start with their first token.
+  const std::size_t begin = !line.empty() && line.front() != kBackslash ? 0 : line.find_first_not_of(kBackslash);
   if (begin == std::string_view::npos) return {};
   return line.substr(begin, line.find(kBackslash, begin) - begin);
 }
@@ -32,22 +33,32 @@ void RecordParser::feed(std::string_view bytes) {
     bytes.remove_prefix(newline + 1);
     in_first_line_ = false;
   }
-  while (!bytes.empty()) {
+  if (!partial_.empty()) {
+    // Finish the line that earlier bytes began.
     const std::size_t newline = bytes.find('\n');
     if (newline == std::string_view::npos) {
       hold_partial(bytes);
       return;
     }
-    if (partial_.empty()) {
-      end_line(bytes.substr(0, newline));
-    } else {
-      partial_.append(bytes.substr(0, newline));
-      end_line(partial_);
-      partial_.clear();
-      shrink_at_ = kFirstShrink;
-    }
+    partial_.append(bytes.substr(0, newline));
+    end_line(partial_);
+    keep_names();
+    partial_.clear();
+    shrink_at_ = kFirstShrink;
     bytes.remove_prefix(newline + 1);
   }
+  // The hot loop: whole lines, taken in place.
+  for (std::size_t newline = bytes.find('\n'); newline != std::string_view::npos; newline = bytes.find('\n')) {
+    end_line(bytes.substr(0, newline));
+    bytes.remove_prefix(newline + 1);
+  }
+  hold_partial(bytes);
+  keep_names();  // the caller may reuse its bytes
+}
+
+void RecordParser::keep_names() {
+  group_name_.keep();
+  old_name_.keep();
 }
 
 void RecordParser::finish() {
@@ -56,34 +67,35 @@ void RecordParser::finish() {
   partial_.clear();
 }
 
-void RecordParser::end_line(std::string_view line) {
+inline void RecordParser::end_line(std::string_view line) {
   if (drop_cr_before_lf_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   take_line(line);
 }
 
-void RecordParser::take_line(std::string_view line) {
+inline void RecordParser::take_line(std::string_view line) {
   const std::size_t n = line.size();
   if (n < 3) return;
   const bool closes = line[n - 1] == kBackslash && line[n - 2] == kBackslash;
   if (!closes) {
     if (!group_open_) {
       group_open_ = true;
-      group_name_.assign(first_token(line));
+      group_name_.set(first_token(line));
     }
     return;
   }
-  const std::string_view name = group_open_ ? std::string_view(group_name_) : first_token(line);
+  const std::string_view name = group_open_ ? group_name_.get() : first_token(line);
   const bool names_new = line[n - 3] == kBackslash;
   if (!names_new) {
-    old_name_.assign(name);
+    old_name_.set(name);
   } else if (!name.empty()) {
     // Only a line of nothing but backslashes has no name: it stores nothing.
-    map_.store(old_name_, name);
+    map_.store(old_name_.get(), name);
   }
   group_open_ = false;
 }
 
 void RecordParser::hold_partial(std::string_view bytes) {
+  if (bytes.empty()) return;
   partial_.append(bytes);
   if (shrink_at_ == 0) shrink_at_ = kFirstShrink;
   if (partial_.size() >= shrink_at_) {

@@ -41,7 +41,26 @@ class RecordParser {
   void finish();
 
  private:
+  /// A designator the parser holds on to: a view into the bytes being parsed, so that most
+  /// records cost no copy, copied into storage of its own before those bytes go away.
+  class HeldName {
+   public:
+    void set(std::string_view name) { view_ = name; }
+    [[nodiscard]] std::string_view get() const { return view_; }
+    /// Makes the name independent of the bytes it was found in.
+    void keep() {
+      if (view_.data() == own_.data()) return;
+      own_.assign(view_);
+      view_ = own_;
+    }
+
+   private:
+    std::string_view view_;
+    std::string own_;
+  };
+
   void end_line(std::string_view line);
+  void keep_names();
   void take_line(std::string_view line);
   void hold_partial(std::string_view bytes);
   void shrink_partial();
@@ -52,8 +71,8 @@ class RecordParser {
   std::string partial_;          // the line read so far whose end has not arrived yet
   std::size_t shrink_at_ = 0;    // size of partial_ at which it is next shrunk
   bool group_open_ = false;
-  std::string group_name_;       // first token of the open group's opening line
-  std::string old_name_;         // the current old designator; empty before the first one
+  HeldName group_name_;          // first token of the open group's opening line
+  HeldName old_name_;            // the current old designator; empty before the first one
 };
 
 /// How reading ended.

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace tolvane {
@@ -14,7 +12,40 @@ namespace {
 constexpr std::size_t kFirstIndexSize = 64;
 constexpr std::size_t kMinDeadBytesToCompact = 64 * 1024;
 
-std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// Designators are short, and the reader hashes one per record: a word-at-a-time multiply-xor
+// hash with a full final mix costs a few instructions where a general byte hash costs dozens.
+std::uint64_t mix(std::uint64_t value) {
+  value ^= value >> 31;
+  value *= 0x7fb5d329728ea185ULL;
+  value ^= value >> 27;
+  value *= 0x81dadef4bc2dd44dULL;
+  return value ^ (value >> 33);
+}
+
+std::uint64_t load(const char* at, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, size);
+  return word;
+}
+
+std::uint64_t hash_of(std::string_view text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ left;
+  for (; left > 8; at += 8, left -= 8) hash = mix(hash ^ load(at, 8));
+  // The last one to eight bytes, in at most two loads that may overlap.
+  std::uint64_t tail = 0;
+  if (left >= 4) {
+    tail = load(at, 4) | load(at + left - 4, 4) << 32;
+  } else if (left > 0) {
+    tail = std::uint64_t{static_cast<unsigned char>(at[0])} |
+           std::uint64_t{static_cast<unsigned char>(at[left / 2])} << 8 |
+           std::uint64_t{static_cast<unsigned char>(at[left - 1])} << 16;
+  }
+  return mix(hash ^ tail);
+}
+
+std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
 std::uint32_t checked_length(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -23,13 +54,26 @@ std::uint32_t checked_length(std::string_view text) {
   return static_cast<std::uint32_t>(text.size());
 }
 
+// The key's first eight bytes as a big-endian number, zero-padded: numbers that differ order
+// their keys as the keys themselves do (a short key's padding sorts it before its extensions).
+std::uint64_t prefix_of(std::string_view key) {
+  std::uint64_t prefix = 0;
+  for (std::size_t at = 0; at < 8; ++at) {
+    prefix <<= 8;
+    if (at < key.size()) prefix |= static_cast<unsigned char>(key[at]);
+  }
+  return prefix;
+}
+
 }  // namespace
 
-std::size_t DesignatorMap::slot_for(std::string_view key, std::size_t hash) const {
+std::size_t DesignatorMap::slot_for(std::string_view key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots_[slot];
-    if (held == 0 || key_of(entries_[held - 1]) == key) return slot;
+  const std::uint32_t tag = tag_of(hash);
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const Slot& held = slots_[slot];
+    if (held.entry == 0) return slot;
+    if (held.tag == tag && key_of(entries_[held.entry - 1]) == key) return slot;
   }
 }
 
@@ -44,8 +88,9 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
   // Keep the index at most half full, so probe runs stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow_index();
 
-  const std::size_t slot = slot_for(old_name, hash_of(old_name));
-  if (slots_[slot] == 0) {
+  const std::uint64_t hash = hash_of(old_name);
+  const std::size_t slot = slot_for(old_name, hash);
+  if (slots_[slot].entry == 0) {
     if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) {
       throw std::length_error("too many designators");
     }
@@ -56,11 +101,11 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
     entry.value_offset = append_bytes(new_name);
     entry.value_length = new_length;
     entries_.push_back(entry);
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+    slots_[slot] = Slot{static_cast<std::uint32_t>(entries_.size()), tag_of(hash)};
     return;
   }
 
-  Entry& entry = entries_[slots_[slot] - 1];
+  Entry& entry = entries_[slots_[slot].entry - 1];
   if (new_length <= entry.value_length) {
     // Reuse the old value's bytes; any tail it leaves is dead.
     std::memcpy(bytes_.data() + entry.value_offset, new_name.data(), new_length);
@@ -75,17 +120,18 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
 
 std::optional<std::string_view> DesignatorMap::find(std::string_view old_name) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint32_t held = slots_[slot_for(old_name, hash_of(old_name))];
+  const std::uint32_t held = slots_[slot_for(old_name, hash_of(old_name))].entry;
   if (held == 0) return std::nullopt;
   return value_of(entries_[held - 1]);
 }
 
 void DesignatorMap::grow_index() {
-  std::vector<std::uint32_t> bigger(std::max(kFirstIndexSize, slots_.size() * 2), 0);
+  std::vector<Slot> bigger(std::max(kFirstIndexSize, slots_.size() * 2), Slot{0, 0});
   slots_.swap(bigger);
   for (std::size_t index = 0; index < entries_.size(); ++index) {
-    slots_[slot_for(key_of(entries_[index]), hash_of(key_of(entries_[index])))] =
-        static_cast<std::uint32_t>(index + 1);
+    const std::string_view key = key_of(entries_[index]);
+    const std::uint64_t hash = hash_of(key);
+    slots_[slot_for(key, hash)] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(hash)};
   }
 }
 
@@ -104,13 +150,16 @@ void DesignatorMap::compact_arena() {
   dead_bytes_ = 0;
 }
 
-std::vector<std::uint32_t> DesignatorMap::sorted_indices() const {
-  std::vector<std::uint32_t> order(entries_.size());
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  // std::string_view compares through char_traits<char>, which orders bytes as unsigned char,
-  // and puts a proper prefix first.
-  std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return key_of(entries_[a]) < key_of(entries_[b]);
+std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_entries() const {
+  std::vector<Sorted> order(entries_.size());
+  for (std::size_t index = 0; index < entries_.size(); ++index) {
+    order[index] = {prefix_of(key_of(entries_[index])), static_cast<std::uint32_t>(index)};
+  }
+  // Equal prefixes fall back to the whole keys: std::string_view compares through
+  // char_traits<char>, which orders bytes as unsigned char and puts a proper prefix first.
+  std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return key_of(entries_[a.index]) < key_of(entries_[b.index]);
   });
   return order;
 }

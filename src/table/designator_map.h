@@ -34,8 +34,10 @@ class DesignatorMap {
   /// be allocated.
   template <class Visit>
   bool for_each_in_order(Visit&& visit) const {
-    for (const std::uint32_t index : sorted_indices()) {
-      const Entry& entry = entries_[index];
+    const std::vector<Sorted> order = sorted_entries();
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      prefetch_ahead(order, at);
+      const Entry& entry = entries_[order[at].index];
       if (!visit(key_of(entry), value_of(entry))) return false;
     }
     return true;
@@ -56,18 +58,50 @@ class DesignatorMap {
     return {bytes_.data() + entry.value_offset, entry.value_length};
   }
 
+  /// A slot of the hash index: the entry's index + 1 (0 for an empty slot), and the high bits of
+  /// its key's hash, which settle most mismatches without touching the entry.
+  struct Slot {
+    std::uint32_t entry;
+    std::uint32_t tag;
+  };
+
   /// The slot holding `key`, or the empty slot where it belongs.
-  [[nodiscard]] std::size_t slot_for(std::string_view key, std::size_t hash) const;
+  [[nodiscard]] std::size_t slot_for(std::string_view key, std::uint64_t hash) const;
   /// Appends `text` to the arena and returns its offset.
   std::uint64_t append_bytes(std::string_view text);
   void grow_index();
   void compact_arena();
-  [[nodiscard]] std::vector<std::uint32_t> sorted_indices() const;
+  /// An entry's place in the order: its key's first eight bytes as a big-endian number (which
+  /// settles most comparisons without a trip to the arena) and its index.
+  struct Sorted {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  [[nodiscard]] std::vector<Sorted> sorted_entries() const;
+
+  /// Asks for the entries and bytes that a walk in `order` needs a few steps after `at`. The walk
+  /// visits the table in scattered order, and a visitor that writes each row to a file would
+  /// otherwise wait for every one of those loads in turn.
+  void prefetch_ahead(const std::vector<Sorted>& order, std::size_t at) const {
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr std::size_t kEntriesAhead = 16;
+    constexpr std::size_t kBytesAhead = 8;
+    if (at + kEntriesAhead < order.size()) __builtin_prefetch(&entries_[order[at + kEntriesAhead].index]);
+    if (at + kBytesAhead < order.size()) {
+      const Entry& entry = entries_[order[at + kBytesAhead].index];
+      __builtin_prefetch(bytes_.data() + entry.key_offset);
+      __builtin_prefetch(bytes_.data() + entry.value_offset);
+    }
+#else
+    (void)order;
+    (void)at;
+#endif
+  }
 
   std::string bytes_;                // every key and live value, plus replaced values not yet reclaimed
   std::size_t dead_bytes_ = 0;       // bytes of replaced values still in the arena
   std::vector<Entry> entries_;       // in order of first storage
-  std::vector<std::uint32_t> slots_; // entry index + 1, or 0 for an empty slot; size is a power of two
+  std::vector<Slot> slots_;          // open addressing with linear probing; size is a power of two
 };
 
 }  // namespace tolvane

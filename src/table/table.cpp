@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace tolvane {
@@ -31,9 +32,8 @@ bool write_heading(std::FILE* log) {
   return true;
 }
 
-bool write_row(std::FILE* stream, std::string_view old_name, std::string_view new_name) {
-  return put(stream, old_name) && put(stream, kSeparator) && put(stream, new_name) && end_line(stream);
-}
+/// Writes `row` (a whole row, newline included) and flushes.
+bool write_row(std::FILE* stream, std::string_view row) { return put(stream, row) && std::fflush(stream) == 0; }
 
 }  // namespace
 
@@ -41,10 +41,12 @@ WriteResult write_table(const DesignatorMap& map, std::FILE* log, std::FILE* out
   if (!write_heading(log)) return WriteResult::log_failed;
   WriteResult result = WriteResult::ok;
   try {
+    std::string row;  // built once and handed over whole: one write call per stream and row
     map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
-      if (!write_row(log, old_name, new_name)) {
+      row.assign(old_name).append(kSeparator).append(new_name).push_back('\n');
+      if (!write_row(log, row)) {
         result = WriteResult::log_failed;
-      } else if (!write_row(out, old_name, new_name)) {
+      } else if (!write_row(out, row)) {
         result = WriteResult::output_failed;
       }
       return result == WriteResult::ok;

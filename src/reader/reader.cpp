@@ -57,6 +57,7 @@ void RecordParser::feed(std::string_view bytes) {
 }
 
 void RecordParser::keep_names() {
+  stores_.flush();
   group_name_.keep();
   old_name_.keep();
 }
@@ -64,6 +65,7 @@ void RecordParser::keep_names() {
 void RecordParser::finish() {
   if (in_first_line_) return;
   take_line(partial_);  // the last line has no line end, so a CR at its end stays
+  stores_.flush();
   partial_.clear();
 }
 
@@ -89,7 +91,7 @@ inline void RecordParser::take_line(std::string_view line) {
     old_name_.set(name);
   } else if (!name.empty()) {
     // Only a line of nothing but backslashes has no name: it stores nothing.
-    map_.store(old_name_.get(), name);
+    stores_.add(old_name_.get(), name);
   }
   group_open_ = false;
 }

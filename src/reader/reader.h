@@ -32,7 +32,7 @@ std::string_view first_token(std::string_view line);
 class RecordParser {
  public:
   explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf)
-      : map_(map), drop_cr_before_lf_(drop_cr_before_lf) {}
+      : stores_(map), drop_cr_before_lf_(drop_cr_before_lf) {}
 
   /// Takes the next bytes of the input.
   void feed(std::string_view bytes);
@@ -60,12 +60,13 @@ class RecordParser {
   };
 
   void end_line(std::string_view line);
+  /// Makes every queued store and copies the names held, before the bytes they lie in go away.
   void keep_names();
   void take_line(std::string_view line);
   void hold_partial(std::string_view bytes);
   void shrink_partial();
 
-  DesignatorMap& map_;
+  StoreQueue stores_;             // holds views of names until it is flushed
   bool drop_cr_before_lf_;
   bool in_first_line_ = true;
   std::string partial_;          // the line read so far whose end has not arrived yet

@@ -83,12 +83,55 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
   return offset;
 }
 
-void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
+std::uint64_t DesignatorMap::hash(std::string_view old_name) { return hash_of(old_name); }
+
+void DesignatorMap::warm([[maybe_unused]] std::uint64_t key_hash, [[maybe_unused]] int depth) const {
+#if defined(__GNUC__) || defined(__clang__)
+  if (slots_.empty()) return;
+  const Slot& home = slots_[static_cast<std::size_t>(key_hash) & (slots_.size() - 1)];
+  if (depth == 0) {
+    __builtin_prefetch(&home);
+    return;
+  }
+  if (home.entry == 0 || home.tag != tag_of(key_hash)) return;
+  const Entry& entry = entries_[home.entry - 1];
+  if (depth == 1) {
+    __builtin_prefetch(&entry);
+    return;
+  }
+  __builtin_prefetch(bytes_.data() + entry.key_offset);
+  __builtin_prefetch(bytes_.data() + entry.value_offset);
+#endif
+}
+
+void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
+  if (count_ == kLength) store_oldest();
+  const std::uint64_t hash = DesignatorMap::hash(old_name);
+  at(first_ + count_) = Pending{old_name, new_name, hash};
+  ++count_;
+  // Each queued store moves one step further along its chain of loads as the queue advances.
+  map_.warm(hash, 0);
+  if (count_ > kLength / 3) map_.warm(at(first_ + count_ - 1 - kLength / 3).hash, 1);
+  if (count_ > 2 * kLength / 3) map_.warm(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2);
+}
+
+void StoreQueue::flush() {
+  while (count_ > 0) store_oldest();
+}
+
+void StoreQueue::store_oldest() {
+  const Pending& oldest = at(first_);
+  map_.store(oldest.old_name, oldest.new_name, oldest.hash);
+  ++first_;
+  --count_;
+}
+
+void DesignatorMap::store(std::string_view old_name, std::string_view new_name, std::uint64_t key_hash) {
   const std::uint32_t new_length = checked_length(new_name);
   // Keep the index at most half full, so probe runs stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow_index();
 
-  const std::uint64_t hash = hash_of(old_name);
+  const std::uint64_t hash = key_hash;
   const std::size_t slot = slot_for(old_name, hash);
   if (slots_[slot].entry == 0) {
     if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) {

@@ -21,7 +21,19 @@ class DesignatorMap {
  public:
   /// Stores `new_name` under `old_name`, replacing any value stored there before.
   /// Throws std::bad_alloc or std::length_error when the table cannot grow.
-  void store(std::string_view old_name, std::string_view new_name);
+  void store(std::string_view old_name, std::string_view new_name) { store(old_name, new_name, hash(old_name)); }
+
+  /// As store(old_name, new_name), given `key_hash` = hash(old_name).
+  void store(std::string_view old_name, std::string_view new_name, std::uint64_t key_hash);
+
+  /// The hash of an old designator, for store() and warm().
+  [[nodiscard]] static std::uint64_t hash(std::string_view old_name);
+
+  /// Starts fetching into cache what a store under a key with this hash will touch, one step
+  /// further along the chain with each `depth`: 0 its index slot, 1 its entry, 2 its bytes.
+  /// A hint only: it changes nothing, and a later step finds its way only once the earlier
+  /// step's memory has arrived.
+  void warm(std::uint64_t key_hash, int depth) const;
 
   /// The number of distinct old designators stored.
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
@@ -102,6 +114,37 @@ class DesignatorMap {
   std::size_t dead_bytes_ = 0;       // bytes of replaced values still in the arena
   std::vector<Entry> entries_;       // in order of first storage
   std::vector<Slot> slots_;          // open addressing with linear probing; size is a power of two
+};
+
+/// Makes a run of stores into a DesignatorMap in the order given, but a few stores late, warming
+/// each one's memory in the meantime: a large table is touched at scattered places, and one store
+/// at a time would wait for each of them in turn. The views handed to add() must stay valid until
+/// the store is made, at the latest when flush() returns.
+class StoreQueue {
+ public:
+  explicit StoreQueue(DesignatorMap& map) : map_(map) {}
+
+  /// Queues storing `new_name` under `old_name`; may make the oldest queued store.
+  void add(std::string_view old_name, std::string_view new_name);
+
+  /// Makes every queued store.
+  void flush();
+
+ private:
+  struct Pending {
+    std::string_view old_name;
+    std::string_view new_name;
+    std::uint64_t hash;
+  };
+  static constexpr std::size_t kLength = 16;  // a power of two
+
+  Pending& at(std::size_t position) { return pending_[position % kLength]; }
+  void store_oldest();
+
+  DesignatorMap& map_;
+  Pending pending_[kLength] = {};
+  std::size_t first_ = 0;  // position of the oldest queued store
+  std::size_t count_ = 0;
 };
 
 }  // namespace tolvane

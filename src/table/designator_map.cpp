@@ -85,23 +85,21 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
 
 std::uint64_t DesignatorMap::hash(std::string_view old_name) { return hash_of(old_name); }
 
-void DesignatorMap::warm([[maybe_unused]] std::uint64_t key_hash, [[maybe_unused]] int depth) const {
-#if defined(__GNUC__) || defined(__clang__)
+void DesignatorMap::warm(std::uint64_t key_hash, int depth) const {
   if (slots_.empty()) return;
   const Slot& home = slots_[static_cast<std::size_t>(key_hash) & (slots_.size() - 1)];
   if (depth == 0) {
-    __builtin_prefetch(&home);
+    prefetch(&home);
     return;
   }
   if (home.entry == 0 || home.tag != tag_of(key_hash)) return;
   const Entry& entry = entries_[home.entry - 1];
   if (depth == 1) {
-    __builtin_prefetch(&entry);
+    prefetch(&entry);
     return;
   }
-  __builtin_prefetch(bytes_.data() + entry.key_offset);
-  __builtin_prefetch(bytes_.data() + entry.value_offset);
-#endif
+  prefetch(bytes_.data() + entry.key_offset);
+  prefetch(bytes_.data() + entry.value_offset);
 }
 
 void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
@@ -171,10 +169,23 @@ std::optional<std::string_view> DesignatorMap::find(std::string_view old_name) c
 void DesignatorMap::grow_index() {
   std::vector<Slot> bigger(std::max(kFirstIndexSize, slots_.size() * 2), Slot{0, 0});
   slots_.swap(bigger);
+  // The keys are distinct, so each goes to the first empty slot of its run. Hashes are made a
+  // few entries ahead, so that the slot each lands in is fetched by the time it is needed.
+  constexpr std::size_t kAhead = 16;
+  std::uint64_t hashes[kAhead];
+  const std::size_t mask = slots_.size() - 1;
+  const auto hash_ahead = [&](std::size_t index) {
+    if (index >= entries_.size()) return;
+    hashes[index % kAhead] = hash_of(key_of(entries_[index]));
+    prefetch(&slots_[static_cast<std::size_t>(hashes[index % kAhead]) & mask]);
+  };
+  for (std::size_t index = 0; index < kAhead; ++index) hash_ahead(index);
   for (std::size_t index = 0; index < entries_.size(); ++index) {
-    const std::string_view key = key_of(entries_[index]);
-    const std::uint64_t hash = hash_of(key);
-    slots_[slot_for(key, hash)] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(hash)};
+    const std::uint64_t hash = hashes[index % kAhead];
+    hash_ahead(index + kAhead);
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
+    slots_[slot] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(hash)};
   }
 }
 
@@ -198,13 +209,52 @@ std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_entries() const {
   for (std::size_t index = 0; index < entries_.size(); ++index) {
     order[index] = {prefix_of(key_of(entries_[index])), static_cast<std::uint32_t>(index)};
   }
-  // Equal prefixes fall back to the whole keys: std::string_view compares through
-  // char_traits<char>, which orders bytes as unsigned char and puts a proper prefix first.
-  std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return key_of(entries_[a.index]) < key_of(entries_[b.index]);
-  });
+  sort_by_key(order.data(), order.data() + order.size(), 0);
   return order;
+}
+
+// A radix sort on the prefixes' bytes, most significant first and in place, which needs no
+// second array and touches each element once per byte that tells keys apart. Small ranges, and
+// ranges whose prefixes are all equal, are left to a comparison sort on the whole keys:
+// std::string_view compares through char_traits<char>, which orders bytes as unsigned char and
+// puts a proper prefix first.
+void DesignatorMap::sort_by_key(Sorted* first, Sorted* last, int byte) const {
+  constexpr std::ptrdiff_t kSmall = 64;
+  const auto less = [this](const Sorted& a, const Sorted& b) { return key_less(a, b); };
+  for (;; ++byte) {
+    if (last - first <= kSmall || byte == 8) {
+      std::sort(first, last, less);
+      return;
+    }
+    const int shift = 56 - 8 * byte;
+    const auto digit = [shift](const Sorted& sorted) { return (sorted.prefix >> shift) & 0xff; };
+    std::size_t count[256] = {};
+    for (const Sorted* at = first; at != last; ++at) ++count[digit(*at)];
+    if (count[digit(*first)] == static_cast<std::size_t>(last - first)) continue;  // one digit for all
+
+    // Deal every element into its digit's bucket by following cycles of displaced elements.
+    Sorted* bucket_end[256];
+    Sorted* next[256];
+    Sorted* bucket_begin = first;
+    for (std::size_t d = 0; d < 256; ++d) {
+      next[d] = bucket_begin;
+      bucket_begin += count[d];
+      bucket_end[d] = bucket_begin;
+    }
+    for (std::size_t d = 0; d < 256; ++d) {
+      while (next[d] != bucket_end[d]) {
+        Sorted moving = *next[d];
+        for (std::size_t its = digit(moving); its != d; its = digit(moving)) std::swap(moving, *next[its]++);
+        *next[d]++ = moving;
+      }
+    }
+    Sorted* begin = first;
+    for (std::size_t d = 0; d < 256; ++d) {
+      if (count[d] > 1) sort_by_key(begin, bucket_end[d], byte + 1);
+      begin = bucket_end[d];
+    }
+    return;
+  }
 }
 
 }  // namespace tolvane

@@ -90,23 +90,30 @@ class DesignatorMap {
     std::uint32_t index;
   };
   [[nodiscard]] std::vector<Sorted> sorted_entries() const;
+  /// Sorts [first, last), whose prefixes agree on their first `byte` bytes.
+  void sort_by_key(Sorted* first, Sorted* last, int byte) const;
+  [[nodiscard]] bool key_less(const Sorted& a, const Sorted& b) const {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : key_of(entries_[a.index]) < key_of(entries_[b.index]);
+  }
 
   /// Asks for the entries and bytes that a walk in `order` needs a few steps after `at`. The walk
   /// visits the table in scattered order, and a visitor that writes each row to a file would
   /// otherwise wait for every one of those loads in turn.
   void prefetch_ahead(const std::vector<Sorted>& order, std::size_t at) const {
-#if defined(__GNUC__) || defined(__clang__)
     constexpr std::size_t kEntriesAhead = 16;
     constexpr std::size_t kBytesAhead = 8;
-    if (at + kEntriesAhead < order.size()) __builtin_prefetch(&entries_[order[at + kEntriesAhead].index]);
+    if (at + kEntriesAhead < order.size()) prefetch(&entries_[order[at + kEntriesAhead].index]);
     if (at + kBytesAhead < order.size()) {
       const Entry& entry = entries_[order[at + kBytesAhead].index];
-      __builtin_prefetch(bytes_.data() + entry.key_offset);
-      __builtin_prefetch(bytes_.data() + entry.value_offset);
+      prefetch(bytes_.data() + entry.key_offset);
+      prefetch(bytes_.data() + entry.value_offset);
     }
-#else
-    (void)order;
-    (void)at;
+  }
+
+  /// Asks the processor to start loading `address` into cache; a hint that changes nothing.
+  static void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
 #endif
   }
 

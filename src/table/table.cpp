@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tolvane {
@@ -35,26 +36,69 @@ bool write_heading(std::FILE* log) {
 /// Writes `row` (a whole row, newline included) and flushes.
 bool write_row(std::FILE* stream, std::string_view row) { return put(stream, row) && std::fflush(stream) == 0; }
 
+/// Rows formatted ahead of their writing. Every row still goes out in a write call of its own,
+/// but the rows are gathered from the table in one sweep, without write calls in between:
+/// each call into the system leaves caches and address translations cold, and the table's
+/// entries lie scattered over memory.
+class RowBatch {
+ public:
+  RowBatch(std::FILE* log, std::FILE* out) : log_(log), out_(out) {}
+
+  /// Adds a row; writes the batch once it is full. False once a write has failed.
+  bool add(std::string_view old_name, std::string_view new_name) {
+    rows_.append(old_name).append(kSeparator).append(new_name).push_back('\n');
+    ends_.push_back(rows_.size());
+    return (ends_.size() < kRows && rows_.size() < kBytes) || write();
+  }
+
+  /// Writes the rows gathered so far, each to the log and then to the output file.
+  bool write() {
+    std::size_t begin = 0;
+    for (const std::size_t end : ends_) {
+      const std::string_view row(rows_.data() + begin, end - begin);
+      if (!write_row(log_, row)) {
+        result_ = WriteResult::log_failed;
+        return false;
+      }
+      if (!write_row(out_, row)) {
+        result_ = WriteResult::output_failed;
+        return false;
+      }
+      begin = end;
+    }
+    rows_.clear();
+    ends_.clear();
+    return true;
+  }
+
+  [[nodiscard]] WriteResult result() const { return result_; }
+
+ private:
+  static constexpr std::size_t kRows = 256;
+  static constexpr std::size_t kBytes = 64 * 1024;
+
+  std::FILE* log_;
+  std::FILE* out_;
+  std::string rows_;
+  std::vector<std::size_t> ends_;
+  WriteResult result_ = WriteResult::ok;
+};
+
 }  // namespace
 
 WriteResult write_table(const DesignatorMap& map, std::FILE* log, std::FILE* out) {
   if (!write_heading(log)) return WriteResult::log_failed;
-  WriteResult result = WriteResult::ok;
   try {
-    std::string row;  // built once and handed over whole: one write call per stream and row
-    map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
-      row.assign(old_name).append(kSeparator).append(new_name).push_back('\n');
-      if (!write_row(log, row)) {
-        result = WriteResult::log_failed;
-      } else if (!write_row(out, row)) {
-        result = WriteResult::output_failed;
-      }
-      return result == WriteResult::ok;
-    });
+    RowBatch batch(log, out);
+    if (map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
+          return batch.add(old_name, new_name);
+        })) {
+      batch.write();
+    }
+    return batch.result();
   } catch (const std::bad_alloc&) {
     return WriteResult::out_of_memory;
   }
-  return result;
 }
 
 }  // namespace tolvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,30 @@ TEST(DesignatorMap, SurvivesGrowthAndCompaction) {
   }
   const std::vector<std::string> keys = keys_in_order(map);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+// Large tables are sorted by their first eight bytes first: keys that share those bytes, keys
+// shorter than eight bytes and keys holding NUL or high bytes must still come out in byte order.
+TEST(DesignatorMap, LargeTablesComeOutInByteOrder) {
+  DesignatorMap map;
+  std::vector<std::string> keys;
+  unsigned state = 1;
+  for (int i = 0; i < 30000; ++i) {
+    state = state * 1103515245U + 12345U;
+    std::string key;
+    switch (state >> 29) {
+      case 0: key = "SAME-PREFIX-" + std::to_string(state % 5000); break;
+      case 1: key = "SAMEPREF" + std::to_string(state % 97); break;
+      case 2: key = std::string(1, static_cast<char>(state >> 20)) + std::to_string(state % 50); break;
+      case 3: key = std::string("R\0", 2) + std::to_string(state % 300); break;
+      default: key = "R" + std::to_string(state % 100000); break;
+    }
+    map.store(key, "v");
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  EXPECT_EQ(keys_in_order(map), keys);
 }
 
 TEST(DesignatorMap, WalkStopsWhenTheVisitorSaysSo) {

@@ -28,21 +28,31 @@ std::uint64_t load(const char* at, std::size_t size) {
   return word;
 }
 
+// Up to eight bytes as one word, in at most two loads that may overlap and without a loop or a
+// call. Every byte lands in the word, so two runs of the same length are equal exactly when
+// their words are.
+std::uint64_t short_word(const char* at, std::size_t size) {
+  if (size >= 4) return load(at, 4) | load(at + size - 4, 4) << 32;
+  if (size == 0) return 0;
+  return std::uint64_t{static_cast<unsigned char>(at[0])} |
+         std::uint64_t{static_cast<unsigned char>(at[size / 2])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(at[size - 1])} << 16;
+}
+
 std::uint64_t hash_of(std::string_view text) {
   const char* at = text.data();
   std::size_t left = text.size();
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ left;
   for (; left > 8; at += 8, left -= 8) hash = mix(hash ^ load(at, 8));
-  // The last one to eight bytes, in at most two loads that may overlap.
-  std::uint64_t tail = 0;
-  if (left >= 4) {
-    tail = load(at, 4) | load(at + left - 4, 4) << 32;
-  } else if (left > 0) {
-    tail = std::uint64_t{static_cast<unsigned char>(at[0])} |
-           std::uint64_t{static_cast<unsigned char>(at[left / 2])} << 8 |
-           std::uint64_t{static_cast<unsigned char>(at[left - 1])} << 16;
-  }
-  return mix(hash ^ tail);
+  return mix(hash ^ short_word(at, left));
+}
+
+// Most designators are short; memcmp on a few bytes of varying length spends its time on
+// mispredicted branches.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 8) return short_word(a.data(), a.size()) == short_word(b.data(), b.size());
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
@@ -73,7 +83,7 @@ std::size_t DesignatorMap::slot_for(std::string_view key, std::uint64_t hash) co
   for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
     const Slot& held = slots_[slot];
     if (held.entry == 0) return slot;
-    if (held.tag == tag && key_of(entries_[held.entry - 1]) == key) return slot;
+    if (held.tag == tag && same_bytes(key_of(entries_[held.entry - 1]), key)) return slot;
   }
 }
 

@@ -95,21 +95,14 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
 
 std::uint64_t DesignatorMap::hash(std::string_view old_name) { return hash_of(old_name); }
 
-void DesignatorMap::warm(std::uint64_t key_hash, int depth) const {
-  if (slots_.empty()) return;
+const void* DesignatorMap::lookup_address(std::uint64_t key_hash, int depth) const {
+  if (slots_.empty()) return nullptr;
   const Slot& home = slots_[static_cast<std::size_t>(key_hash) & (slots_.size() - 1)];
-  if (depth == 0) {
-    prefetch(&home);
-    return;
-  }
-  if (home.entry == 0 || home.tag != tag_of(key_hash)) return;
+  if (depth == 0) return &home;
+  if (home.entry == 0 || home.tag != tag_of(key_hash)) return nullptr;
   const Entry& entry = entries_[home.entry - 1];
-  if (depth == 1) {
-    prefetch(&entry);
-    return;
-  }
-  prefetch(bytes_.data() + entry.key_offset);
-  prefetch(bytes_.data() + entry.value_offset);
+  if (depth == 1) return &entry;
+  return bytes_.data() + entry.key_offset;
 }
 
 void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
@@ -118,9 +111,9 @@ void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
   at(first_ + count_) = Pending{old_name, new_name, hash};
   ++count_;
   // Each queued store moves one step further along its chain of loads as the queue advances.
-  map_.warm(hash, 0);
-  if (count_ > kLength / 3) map_.warm(at(first_ + count_ - 1 - kLength / 3).hash, 1);
-  if (count_ > 2 * kLength / 3) map_.warm(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2);
+  prefetch(map_.lookup_address(hash, 0));
+  if (count_ > kLength / 3) prefetch(map_.lookup_address(at(first_ + count_ - 1 - kLength / 3).hash, 1));
+  if (count_ > 2 * kLength / 3) prefetch(map_.lookup_address(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2));
 }
 
 void StoreQueue::flush() {

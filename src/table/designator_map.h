@@ -10,6 +10,15 @@
 
 namespace tolvane {
 
+/// Asks the processor to start loading `address` into cache; a hint that changes nothing. (It is
+/// called where the address is used: GCC takes a function that only prefetches for one without
+/// effects, and drops calls to it.)
+inline void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#endif
+}
+
 /// Old designator -> new designator, with unique keys ordered byte-wise as unsigned bytes
 /// (a proper prefix sorts first: R10 before R2, U1 before U1A).
 ///
@@ -26,14 +35,14 @@ class DesignatorMap {
   /// As store(old_name, new_name), given `key_hash` = hash(old_name).
   void store(std::string_view old_name, std::string_view new_name, std::uint64_t key_hash);
 
-  /// The hash of an old designator, for store() and warm().
+  /// The hash of an old designator, for store() and lookup_address().
   [[nodiscard]] static std::uint64_t hash(std::string_view old_name);
 
-  /// Starts fetching into cache what a store under a key with this hash will touch, one step
-  /// further along the chain with each `depth`: 0 its index slot, 1 its entry, 2 its bytes.
-  /// A hint only: it changes nothing, and a later step finds its way only once the earlier
-  /// step's memory has arrived.
-  void warm(std::uint64_t key_hash, int depth) const;
+  /// What a store under a key with this hash reads, one step further along the chain of loads
+  /// with each `depth`: 0 its index slot, 1 its entry, 2 its key's bytes. A later step can be
+  /// told only from the earlier one's memory, so it is worth asking for once that memory has
+  /// had time to arrive. nullptr where the chain ends early.
+  [[nodiscard]] const void* lookup_address(std::uint64_t key_hash, int depth) const;
 
   /// The number of distinct old designators stored.
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
@@ -110,12 +119,6 @@ class DesignatorMap {
     }
   }
 
-  /// Asks the processor to start loading `address` into cache; a hint that changes nothing.
-  static void prefetch([[maybe_unused]] const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#endif
-  }
 
   std::string bytes_;                // every key and live value, plus replaced values not yet reclaimed
   std::size_t dead_bytes_ = 0;       // bytes of replaced values still in the arena

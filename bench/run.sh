@@ -39,7 +39,7 @@ ls -l "$work"/*.inp
 run_tool() { echo "cd '$work/tolvane' && '$tool' '$work/$1' >/dev/null"; }
 
 echo "== read-heavy: tolvane against wc -l and awk + sort"
-hyperfine --warmup 1 --runs 5 --export-json "$work/read.json" \
+hyperfine --warmup 1 --runs 7 --export-json "$work/read.json" \
   -n "wc -l" "wc -l '$work/read.inp'" \
   -n tolvane "$(run_tool read.inp)" \
   -n "awk + sort" "cd '$work/awk' && '$here/awk_sort.sh' '$work/read.inp'"
@@ -52,7 +52,7 @@ hyperfine --warmup 1 --runs 10 --export-json "$work/table.json" \
 cmp "$work/tolvane/tolvane.txt" "$work/floor/tolvane.txt"
 
 echo "== scaling: ten times the input"
-hyperfine --warmup 1 --runs 3 --export-json "$work/scale.json" \
+hyperfine --warmup 1 --runs 5 --export-json "$work/scale.json" \
   -n "1x" "$(run_tool read.inp)" \
   -n "10x" "$(run_tool read10.inp)"
 
@@ -67,7 +67,8 @@ python3 - "$work" "$empty_kib" "$read_kib" "$read10_kib" "$table_kib" <<'PY'
 import json, sys
 work, empty, read, read10, table = sys.argv[1], *map(int, sys.argv[2:])
 def means(name):
-    return {r["command"]: r["mean"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
+    # Medians: on a shared machine a few runs are slowed by neighbours, which drags a mean.
+    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
 r, t, s = means("read"), means("table"), means("scale")
 # Table-heavy designators: R0000000 and N0000000, 16 bytes a pair.
 per_pair = (table - empty) * 1024 / 1_000_000 - 16
@@ -80,7 +81,7 @@ rows = [
     ("peak memory, read-heavy 10x (MiB)", read10 / 1024, "<= 6", read10 / 1024 <= 6),
     ("bytes per pair beyond designators, table-heavy", per_pair, "<= 80", per_pair <= 80),
 ]
-print(f"\n{'measure':50} {'value':>9}  goal")
+print(f"\n{'measure (medians of the runs above)':50} {'value':>9}  goal")
 for name, value, goal, ok in rows:
     print(f"{name:50} {value:9.2f}  {goal:7} {'met' if ok else 'MISSED'}")
 print(f"\npeak memory on an empty input: {empty / 1024:.2f} MiB; table-heavy: {table / 1024:.2f} MiB")

@@ -73,7 +73,8 @@ void table_heavy(unsigned pairs) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "read") == 0) {
-    read_heavy(std::strtoull(argv[2], nullptr, 10), static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
+    read_heavy(std::strtoull(argv[2], nullptr, 10),
+               static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
   } else if (argc == 3 && std::strcmp(argv[1], "table") == 0) {
     table_heavy(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
   } else {

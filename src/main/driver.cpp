@@ -56,9 +56,7 @@ class Messages {
   }
 
   /// Reports a failure that the log cannot be told about, because it is the log's own.
-  static int log_failure() {
-    return console_failure(std::string("Failed to write file: ") + kLogName);
-  }
+  static int log_failure() { return console_failure(std::string("Failed to write file: ") + kLogName); }
 
   /// Reports a failure on standard error alone.
   static int console_failure(std::string_view text, Framing framing = Framing::standard) {
@@ -103,7 +101,9 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
   if (!messages.progress(with_path("Opening Input file: ", path))) return 1;
 
   // Creating the output would truncate the very file about to be read.
-  if (is_output_file(path)) return messages.failure(std::string("Input and output are the same file: ") + kOutputName);
+  if (is_output_file(path)) {
+    return messages.failure(std::string("Input and output are the same file: ") + kOutputName);
+  }
   std::FILE* output = std::fopen(kOutputName, "w");
   if (output == nullptr) return messages.failure(std::string("Failed to open file: ") + kOutputName);
   std::setvbuf(output, nullptr, _IONBF, 0);  // see the log's

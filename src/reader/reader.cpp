@@ -21,7 +21,8 @@ constexpr std::size_t kKeptTail = 4;
 
 std::string_view first_token(std::string_view line) {
   // Most lines start with their first token.
-  const std::size_t begin = !line.empty() && line.front() != kBackslash ? 0 : line.find_first_not_of(kBackslash);
+  const std::size_t begin =
+      !line.empty() && line.front() != kBackslash ? 0 : line.find_first_not_of(kBackslash);
   if (begin == std::string_view::npos) return {};
   return line.substr(begin, line.find(kBackslash, begin) - begin);
 }
@@ -48,7 +49,8 @@ void RecordParser::feed(std::string_view bytes) {
     bytes.remove_prefix(newline + 1);
   }
   // The hot loop: whole lines, taken in place.
-  for (std::size_t newline = bytes.find('\n'); newline != std::string_view::npos; newline = bytes.find('\n')) {
+  for (std::size_t newline = bytes.find('\n'); newline != std::string_view::npos;
+       newline = bytes.find('\n')) {
     end_line(bytes.substr(0, newline));
     bytes.remove_prefix(newline + 1);
   }

@@ -66,14 +66,14 @@ class RecordParser {
   void hold_partial(std::string_view bytes);
   void shrink_partial();
 
-  StoreQueue stores_;             // holds views of names until it is flushed
+  StoreQueue stores_;  // holds views of names until it is flushed
   bool drop_cr_before_lf_;
   bool in_first_line_ = true;
-  std::string partial_;          // the line read so far whose end has not arrived yet
-  std::size_t shrink_at_ = 0;    // size of partial_ at which it is next shrunk
+  std::string partial_;        // the line read so far whose end has not arrived yet
+  std::size_t shrink_at_ = 0;  // size of partial_ at which it is next shrunk
   bool group_open_ = false;
-  HeldName group_name_;          // first token of the open group's opening line
-  HeldName old_name_;            // the current old designator; empty before the first one
+  HeldName group_name_;  // first token of the open group's opening line
+  HeldName old_name_;    // the current old designator; empty before the first one
 };
 
 /// How reading ended.

@@ -113,7 +113,8 @@ void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
   // Each queued store moves one step further along its chain of loads as the queue advances.
   prefetch(map_.lookup_address(hash, 0));
   if (count_ > kLength / 3) prefetch(map_.lookup_address(at(first_ + count_ - 1 - kLength / 3).hash, 1));
-  if (count_ > 2 * kLength / 3) prefetch(map_.lookup_address(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2));
+  if (count_ > 2 * kLength / 3)
+    prefetch(map_.lookup_address(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2));
 }
 
 void StoreQueue::flush() {

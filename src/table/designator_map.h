@@ -30,7 +30,9 @@ class DesignatorMap {
  public:
   /// Stores `new_name` under `old_name`, replacing any value stored there before.
   /// Throws std::bad_alloc or std::length_error when the table cannot grow.
-  void store(std::string_view old_name, std::string_view new_name) { store(old_name, new_name, hash(old_name)); }
+  void store(std::string_view old_name, std::string_view new_name) {
+    store(old_name, new_name, hash(old_name));
+  }
 
   /// As store(old_name, new_name), given `key_hash` = hash(old_name).
   void store(std::string_view old_name, std::string_view new_name, std::uint64_t key_hash);
@@ -119,11 +121,10 @@ class DesignatorMap {
     }
   }
 
-
-  std::string bytes_;                // every key and live value, plus replaced values not yet reclaimed
-  std::size_t dead_bytes_ = 0;       // bytes of replaced values still in the arena
-  std::vector<Entry> entries_;       // in order of first storage
-  std::vector<Slot> slots_;          // open addressing with linear probing; size is a power of two
+  std::string bytes_;           // every key and live value, plus replaced values not yet reclaimed
+  std::size_t dead_bytes_ = 0;  // bytes of replaced values still in the arena
+  std::vector<Entry> entries_;  // in order of first storage
+  std::vector<Slot> slots_;     // open addressing with linear probing; size is a power of two
 };
 
 /// Makes a run of stores into a DesignatorMap in the order given, but a few stores late, warming

@@ -2,8 +2,8 @@
 
 #include <new>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace tolvane {
 
@@ -34,7 +34,9 @@ bool write_heading(std::FILE* log) {
 }
 
 /// Writes `row` (a whole row, newline included) and flushes.
-bool write_row(std::FILE* stream, std::string_view row) { return put(stream, row) && std::fflush(stream) == 0; }
+bool write_row(std::FILE* stream, std::string_view row) {
+  return put(stream, row) && std::fflush(stream) == 0;
+}
 
 /// Rows formatted ahead of their writing. Every row still goes out in a write call of its own,
 /// but the rows are gathered from the table in one sweep, without write calls in between:

@@ -64,9 +64,15 @@ const std::vector<Case> kCases = {
     {"backslashes alone keep the map", "hdr\nU1\\\\\nU2\\\\\\\n\\\\\\\\\n", {{"U1", "U2"}}},
     {"backslashes alone close a group", "hdr\nU1\\\\\nP\\x\n\\\\\\\n", {{"U1", "P"}}},
     {"NUL, tab and high bytes are data",
-     std::string("hdr\nR\0" "1\t\\\\\n\xe9\xff\\\\\\\n", 16),
-     {{std::string("R\0" "1\t", 4), "\xe9\xff"}}},
-    {"sorted byte-wise", "hdr\nR2\\\\\nA\\\\\\\nR10\\\\\nB\\\\\\\nR1\\\\\nC\\\\\\\n\xc3\\\\\nD\\\\\\\n",
+     std::string("hdr\nR\0"
+                 "1\t\\\\\n\xe9\xff\\\\\\\n",
+                 16),
+     {{std::string("R\0"
+                   "1\t",
+                   4),
+       "\xe9\xff"}}},
+    {"sorted byte-wise",
+     "hdr\nR2\\\\\nA\\\\\\\nR10\\\\\nB\\\\\\\nR1\\\\\nC\\\\\\\n\xc3\\\\\nD\\\\\\\n",
      {{"R1", "C"}, {"R10", "B"}, {"R2", "A"}, {"\xc3", "D"}}},
     {"class decided by the last three bytes", "hdr\nU1\\\\x\nA\\\\\nB\\\\\\\n", {{"U1", "B"}}},
 };
@@ -111,7 +117,8 @@ TEST(RecordParser, LongLinesKeepClassAndName) {
       {"long first line", filler + "\\\\\nU1\\\\\nU2\\\\\\\n", {{"U1", "U2"}}},
   };
   for (const LongCase& c : cases) {
-    for (const std::size_t piece : {std::size_t{0}, std::size_t{1000}, std::size_t{65536}, std::size_t{99991}}) {
+    for (const std::size_t piece :
+         {std::size_t{0}, std::size_t{1000}, std::size_t{65536}, std::size_t{99991}}) {
       EXPECT_EQ(parse(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
     }
   }
@@ -129,7 +136,8 @@ TEST(ReadRecords, ReadsAStreamToItsEnd) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   std::string input = "hdr\n";
-  for (int i = 0; i < 50000; ++i) input += "R" + std::to_string(i) + "\\\\\nN" + std::to_string(i) + "\\\\\\\n";
+  for (int i = 0; i < 50000; ++i)
+    input += "R" + std::to_string(i) + "\\\\\nN" + std::to_string(i) + "\\\\\\\n";
   ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
   std::rewind(file);
   DesignatorMap map;

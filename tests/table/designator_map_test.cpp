@@ -20,7 +20,8 @@ std::vector<std::string> keys_in_order(const DesignatorMap& map) {
 
 TEST(DesignatorMap, OrdersKeysAsUnsignedBytesWithPrefixesFirst) {
   DesignatorMap map;
-  for (const char* key : {"R2", "U1A", "R10", "\xe9", "", "R1", "U1", "r1", " R1", "R1\t"}) map.store(key, "x");
+  for (const char* key : {"R2", "U1A", "R10", "\xe9", "", "R1", "U1", "r1", " R1", "R1\t"})
+    map.store(key, "x");
   EXPECT_EQ(keys_in_order(map),
             (std::vector<std::string>{"", " R1", "R1", "R1\t", "R10", "R2", "U1", "U1A", "r1", "\xe9"}));
 }
@@ -53,7 +54,8 @@ TEST(DesignatorMap, SurvivesGrowthAndCompaction) {
   constexpr int kKeys = 20000;
   for (int round = 0; round < 5; ++round) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::string value = std::string(static_cast<std::size_t>(round * 7 % 11), 'v') + std::to_string(i);
+      const std::string value =
+          std::string(static_cast<std::size_t>(round * 7 % 11), 'v') + std::to_string(i);
       map.store("K" + std::to_string(i), value);
     }
   }
@@ -75,11 +77,21 @@ TEST(DesignatorMap, LargeTablesComeOutInByteOrder) {
     state = state * 1103515245U + 12345U;
     std::string key;
     switch (state >> 29) {
-      case 0: key = "SAME-PREFIX-" + std::to_string(state % 5000); break;
-      case 1: key = "SAMEPREF" + std::to_string(state % 97); break;
-      case 2: key = std::string(1, static_cast<char>(state >> 20)) + std::to_string(state % 50); break;
-      case 3: key = std::string("R\0", 2) + std::to_string(state % 300); break;
-      default: key = "R" + std::to_string(state % 100000); break;
+      case 0:
+        key = "SAME-PREFIX-" + std::to_string(state % 5000);
+        break;
+      case 1:
+        key = "SAMEPREF" + std::to_string(state % 97);
+        break;
+      case 2:
+        key = std::string(1, static_cast<char>(state >> 20)) + std::to_string(state % 50);
+        break;
+      case 3:
+        key = std::string("R\0", 2) + std::to_string(state % 300);
+        break;
+      default:
+        key = "R" + std::to_string(state % 100000);
+        break;
     }
     map.store(key, "v");
     keys.push_back(key);

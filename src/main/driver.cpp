@@ -130,7 +130,7 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
     case WriteResult::output_failed:
       return messages.failure(kWriteFailedOutput);
     case WriteResult::out_of_memory:
-      return messages.failure("Out of memory writing the table");
+      return messages.failure(std::string("Out of memory writing file: ") + kOutputName);
   }
   if (!messages.progress(std::string("Closing Output file: ") + kOutputName)) return 1;
   if (std::fclose(output) != 0) return messages.failure(kWriteFailedOutput);

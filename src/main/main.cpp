@@ -1,4 +1,7 @@
 // Process entry of tolvane.
+#include <cstdio>
+#include <new>
+
 #include "main/driver.h"
 
 #ifndef _WIN32
@@ -30,5 +33,11 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   protect_standard_streams();
 #endif
-  return tolvane::run(argc, argv);
+  try {
+    return tolvane::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The reader and the table writer report their own; this is anything else that runs out.
+    std::fputs("\nOut of memory\n", stderr);
+    return 1;
+  }
 }

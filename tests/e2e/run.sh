@@ -10,6 +10,7 @@ set -u
 
 tool=$(realpath "$1")
 examples=$(realpath "$2")
+data=$(cd "$(dirname "$0")" && pwd)/data
 target=${TOLVANE_TARGET:-linux}
 emulator=${TOLVANE_EMULATOR:-}
 NL=$'\n'
@@ -338,6 +339,115 @@ case_begin "a long line"
 } >in.inp
 complete in.inp U1 N
 check in.inp
+
+# ---- hostile inputs -----------------------------------------------------------------------
+
+# times N TEXT: TEXT written N times, quickly.
+times() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+
+case_begin "a title line of tens of MiB"
+{ times 40000000 x; printf '\\\\\\\n'; } >in.inp
+complete in.inp
+check in.inp
+
+case_begin "a designator of tens of MiB"
+{ printf 'hdr\n'; times 20000000 y; printf '\\\\\nN\\%s\\\\\\\n' "$(times 1000 z)"; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+{ times 20000000 y; printf '    N%s' "$NL"; } | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check in.inp
+
+# Fixed files of random bytes (no 0x1A, which ends a file on Windows) and the tables that the
+# reader model in tests/fuzz makes of them: uniformly random, and drawn from the bytes that
+# matter to the reader.
+for fixture in random random-records; do
+  case_begin "random binary bytes: $fixture"
+  cp "$data/$fixture.bin" in.inp
+  opened in.inp
+  progress "Closing Input file: in.inp"
+  heading
+  rows_from "$data/$fixture.txt"
+  progress "Closing Output file: tolvane.txt"
+  check in.inp
+done
+
+case_begin "nothing but backslashes"
+{ printf '\\\\\\\\\n\\\n\\\\\n\\\\\\\n'; times 1000000 '\\'; printf '\n'; times 3000001 '\\'; } >in.inp
+complete in.inp
+check in.inp
+
+case_begin "lines of NUL bytes"
+printf 'hdr\n\0\0\0\0\0\n\0\\\\\n\0\0\\\\\\\n\0\0\0\n\0\0\n' >in.inp
+complete in.inp '\x00\x00\x00\x00\x00' '\x00\x00'
+check in.inp
+
+case_begin "input path with spaces"
+input "my parts.inp" hdr 'U1\\' 'U2\\\'
+complete "my parts.inp" U1 U2
+check "my parts.inp"
+
+if linux_only; then # devices, byte paths and limits that only Linux gives the tests
+  case_begin "input path with bytes that are not UTF-8"
+  path=$'parts \xe9\xff.inp'
+  input "$path" hdr 'U1\\' 'U2\\\'
+  complete "$path" U1 U2
+  check "$path"
+
+  case_begin "input from a file redirected into standard input"
+  input in.inp hdr 'U1\\' 'U2\\\'
+  complete /dev/stdin U1 U2
+  tool /dev/stdin <in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  verify $?
+
+  case_begin "input from a pipe"
+  input in.inp hdr 'U1\\' 'U2\\\'
+  complete /dev/stdin U1 U2
+  cat in.inp | tool /dev/stdin >"$case_dir/stdout" 2>"$case_dir/stderr"
+  verify "${PIPESTATUS[1]}"
+fi
+
+# A million distinct old designators, each with its new one.
+million() { seq 0 999999 | awk '{ printf "R%07d\\\\\nN%07d\\\\\\\n", $1, $1 }'; }
+case_begin "a million distinct old designators"
+{ echo hdr; million; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+seq 0 999999 | awk -v nl="$NL" '{ printf "R%07d    N%07d%s", $1, $1, nl }' | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check in.inp
+
+# Peak memory follows the table, not the file; and a table too large for the memory there is
+# fails cleanly. Sanitizers reserve memory of their own, so these run on plain builds only.
+if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ] && [ -x /usr/bin/time ]; then
+  case_begin "memory follows the table, not the file"
+  { echo hdr; million; } >small.inp
+  { echo hdr; for _ in 1 2 3 4 5 6; do million; done; } >large.inp
+  peak() { /usr/bin/time -f '%M' "$tool" "$1" 2>&1 >/dev/null | tail -n 1; }
+  small_kib=$(peak small.inp)
+  large_kib=$(peak large.inp)
+  # The same table from a file six times larger: within 10% of the memory, and less memory than
+  # the larger file holds bytes.
+  if [ $((large_kib * 10)) -le $((small_kib * 11)) ] && [ $((small_kib * 1024)) -lt $(stat -c %s large.inp) ]; then
+    echo "ok: $name ($small_kib KiB, $large_kib KiB)"
+  else
+    echo "FAILED: $name: $small_kib KiB for $(stat -c %s small.inp) bytes, $large_kib KiB for $(stat -c %s large.inp) bytes"
+    failures=$((failures + 1))
+  fi
+  cd "$root" || exit 2
+
+  case_begin "a table larger than the memory there is"
+  { echo hdr; million; } >in.inp
+  opened in.inp
+  failure "Out of memory reading file: in.inp"
+  (
+    ulimit -v 50000
+    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  )
+  verify $?
+fi
 
 echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

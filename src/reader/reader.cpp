@@ -11,8 +11,6 @@ namespace {
 
 constexpr char kBackslash = '\\';
 constexpr std::size_t kReadBlock = 64 * 1024;
-// A partial line is shrunk once it holds this many bytes, and again each time it doubles.
-constexpr std::size_t kFirstShrink = 64 * 1024;
 // What a shrunk line keeps of its end: the three bytes that class it, plus a CR that may
 // turn out to stand before the line's LF.
 constexpr std::size_t kKeptTail = 4;
@@ -45,7 +43,7 @@ void RecordParser::feed(std::string_view bytes) {
     end_line(partial_);
     keep_names();
     partial_.clear();
-    shrink_at_ = kFirstShrink;
+    shrink_at_ = first_shrink_;
     bytes.remove_prefix(newline + 1);
   }
   // The hot loop: whole lines, taken in place.
@@ -60,8 +58,10 @@ void RecordParser::feed(std::string_view bytes) {
 
 void RecordParser::keep_names() {
   stores_.flush();
-  group_name_.keep();
+  // The old name may be a view of the group name's own copy (an old-name record whose group
+  // began in earlier bytes), so it is copied before that copy is replaced.
   old_name_.keep();
+  group_name_.keep();
 }
 
 void RecordParser::finish() {
@@ -101,10 +101,10 @@ inline void RecordParser::take_line(std::string_view line) {
 void RecordParser::hold_partial(std::string_view bytes) {
   if (bytes.empty()) return;
   partial_.append(bytes);
-  if (shrink_at_ == 0) shrink_at_ = kFirstShrink;
+  if (shrink_at_ == 0) shrink_at_ = first_shrink_;
   if (partial_.size() >= shrink_at_) {
     shrink_partial();
-    shrink_at_ = std::max(kFirstShrink, partial_.size() * 2);
+    shrink_at_ = std::max(first_shrink_, partial_.size() * 2);
   }
 }
 
@@ -113,6 +113,7 @@ void RecordParser::hold_partial(std::string_view bytes) {
 // a long run of backslashes before the first token. Dropping those keeps a line of any length in
 // bounded memory while it keeps the line's class and name.
 void RecordParser::shrink_partial() {
+  if (partial_.size() <= 2 * kKeptTail) return;
   std::size_t begin = partial_.find_first_not_of(kBackslash);
   if (begin == std::string::npos) {
     partial_.erase(0, partial_.size() - kKeptTail);

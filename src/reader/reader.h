@@ -31,8 +31,13 @@ std::string_view first_token(std::string_view line);
 /// ignored. Memory stays bounded by the designators held, however long a line is.
 class RecordParser {
  public:
-  explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf)
-      : stores_(map), drop_cr_before_lf_(drop_cr_before_lf) {}
+  /// A line longer than `first_shrink` bytes that arrives in pieces is shrunk while it arrives,
+  /// and again each time it doubles; tests set it low to shrink often.
+  explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf,
+                        std::size_t first_shrink = kFirstShrink)
+      : stores_(map), drop_cr_before_lf_(drop_cr_before_lf), first_shrink_(first_shrink) {}
+
+  static constexpr std::size_t kFirstShrink = 64 * 1024;
 
   /// Takes the next bytes of the input.
   void feed(std::string_view bytes);
@@ -68,6 +73,7 @@ class RecordParser {
 
   StoreQueue stores_;  // holds views of names until it is flushed
   bool drop_cr_before_lf_;
+  std::size_t first_shrink_;
   bool in_first_line_ = true;
   std::string partial_;        // the line read so far whose end has not arrived yet
   std::size_t shrink_at_ = 0;  // size of partial_ at which it is next shrunk

@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the record reader and holds it to the plain rules: its table must be
+// the one the line-at-a-time model makes, whatever pieces the input arrives in and however often
+// long lines are shrunk, and no designator may hold a backslash or a line end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model.h"
+#include "reader/reader.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+void require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "reader_fuzzer: %s\n", what);
+  std::abort();
+}
+
+/// Reads `input` with the real reader, in pieces whose sizes come from `next_piece`.
+template <class NextPiece>
+Pairs read(std::string_view input, bool drop_cr, std::size_t first_shrink, NextPiece next_piece) {
+  tolvane::DesignatorMap map;
+  tolvane::RecordParser parser(map, drop_cr, first_shrink);
+  while (!input.empty()) {
+    const std::size_t piece = std::min(input.size(), next_piece());
+    parser.feed(input.substr(0, piece));
+    input.remove_prefix(piece);
+  }
+  parser.finish();
+  Pairs pairs;
+  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
+    pairs.emplace_back(old_name, new_name);
+    return true;
+  });
+  return pairs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (const bool drop_cr : {true, false}) {
+    const std::map<std::string, std::string> model = tolvane::model::pairs_of(input, drop_cr);
+    const Pairs expected(model.begin(), model.end());
+    for (const auto& [old_name, new_name] : expected) {
+      for (const std::string* name : {&old_name, &new_name}) {
+        require(name->find_first_of("\\\n") == std::string::npos, "a designator holds a backslash or LF");
+      }
+    }
+
+    // Whole, byte by byte, and in pieces of sizes drawn from the input itself.
+    require(read(input, drop_cr, tolvane::RecordParser::kFirstShrink, [&] { return input.size(); }) == expected,
+            "read whole, the table differs from the model's");
+    require(read(input, drop_cr, 1, [] { return std::size_t{1}; }) == expected,
+            "read byte by byte, the table differs from the model's");
+    std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;
+    for (const std::size_t first_shrink : {std::size_t{5}, std::size_t{9}, std::size_t{64}}) {
+      const auto random_piece = [&] {
+        state = state * 1664525U + 1013904223U;
+        return std::size_t{1} + (state >> 24) % 23;
+      };
+      require(read(input, drop_cr, first_shrink, random_piece) == expected,
+              "read in pieces of random sizes, the table differs from the model's");
+    }
+  }
+  return 0;
+}

@@ -26,14 +26,15 @@ enum class Framing {
 /// Writes `text` framed to `stream`, each line in one piece and flushed; returns whether every
 /// byte of it reached the stream.
 bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
-  const auto line = [stream](std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+  bool written = true;
+  const auto line = [&](std::string_view bytes) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && written;
+    written = std::fflush(stream) == 0 && written;
   };
   if (framing != Framing::bare) line("\n");
   line(std::string(text) + '\n');
   if (framing == Framing::spaced) line("\n");
-  return std::ferror(stream) == 0;
+  return written;
 }
 
 /// Writes the run's messages: each one to its console stream, then to the log. A failed console
@@ -89,7 +90,7 @@ bool is_output_file(const char* path) {
 
 std::string with_path(std::string_view text, const char* path) { return std::string(text) + path; }
 
-const std::string kWriteFailedOutput = std::string("Failed to write file: ") + kOutputName;
+std::string write_failed_output() { return std::string("Failed to write file: ") + kOutputName; }
 
 int run_with_log(int argc, char** argv, std::FILE* log) {
   Messages messages(log);
@@ -106,7 +107,7 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
   }
   std::FILE* output = std::fopen(kOutputName, "w");
   if (output == nullptr) return messages.failure(std::string("Failed to open file: ") + kOutputName);
-  std::setvbuf(output, nullptr, _IONBF, 0);  // see the log's
+  (void)std::setvbuf(output, nullptr, _IONBF, 0);  // see the log's; buffered would do as well
   if (!messages.progress(std::string("Opening Output file: ") + kOutputName)) return 1;
   if (!messages.progress(with_path("Reading Input file: ", path))) return 1;
 
@@ -120,7 +121,7 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
       return messages.failure(with_path("Out of memory reading file: ", path));
   }
   if (!messages.progress(with_path("Closing Input file: ", path))) return 1;
-  std::fclose(input);  // a failure to close an input that was read to its end loses nothing
+  (void)std::fclose(input);  // a failure to close an input that was read to its end loses nothing
 
   switch (write_table(map, log, output)) {
     case WriteResult::ok:
@@ -128,12 +129,12 @@ int run_with_log(int argc, char** argv, std::FILE* log) {
     case WriteResult::log_failed:
       return Messages::log_failure();
     case WriteResult::output_failed:
-      return messages.failure(kWriteFailedOutput);
+      return messages.failure(write_failed_output());
     case WriteResult::out_of_memory:
       return messages.failure(std::string("Out of memory writing file: ") + kOutputName);
   }
   if (!messages.progress(std::string("Closing Output file: ") + kOutputName)) return 1;
-  if (std::fclose(output) != 0) return messages.failure(kWriteFailedOutput);
+  if (std::fclose(output) != 0) return messages.failure(write_failed_output());
   return 0;
 }
 
@@ -146,7 +147,7 @@ int run(int argc, char** argv) {
   }
   // Every line goes out whole and at once, so the stream needs no buffer of its own: unbuffered,
   // each line is one write call with no copy on the way.
-  std::setvbuf(log, nullptr, _IONBF, 0);
+  (void)std::setvbuf(log, nullptr, _IONBF, 0);
   const int status = run_with_log(argc, argv, log);
   // Every line was flushed as it was written; closing can still fail, and then the log is not
   // what the messages said it is.

@@ -23,7 +23,7 @@ void protect_standard_streams() {
     }
   }
   // A write to a pipe without a reader then fails with EPIPE, which console writes ignore.
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     return tolvane::run(argc, argv);
   } catch (const std::bad_alloc&) {
     // The reader and the table writer report their own; this is anything else that runs out.
-    std::fputs("\nOut of memory\n", stderr);
+    (void)std::fputs("\nOut of memory\n", stderr);  // nothing is left to report a failure to
     return 1;
   }
 }

@@ -10,7 +10,7 @@ namespace tolvane {
 namespace {
 
 constexpr char kBackslash = '\\';
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 // What a shrunk line keeps of its end: the three bytes that class it, plus a CR that may
 // turn out to stand before the line's LF.
 constexpr std::size_t kKeptTail = 4;

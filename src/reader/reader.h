@@ -37,7 +37,7 @@ class RecordParser {
                         std::size_t first_shrink = kFirstShrink)
       : stores_(map), drop_cr_before_lf_(drop_cr_before_lf), first_shrink_(first_shrink) {}
 
-  static constexpr std::size_t kFirstShrink = 64 * 1024;
+  static constexpr std::size_t kFirstShrink = std::size_t{64} * 1024;
 
   /// Takes the next bytes of the input.
   void feed(std::string_view bytes);

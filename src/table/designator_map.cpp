@@ -10,7 +10,7 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kFirstIndexSize = 64;
-constexpr std::size_t kMinDeadBytesToCompact = 64 * 1024;
+constexpr std::size_t kMinDeadBytesToCompact = std::size_t{64} * 1024;
 
 // Designators are short, and the reader hashes one per record: a word-at-a-time multiply-xor
 // hash with a full final mix costs a few instructions where a general byte hash costs dozens.
@@ -133,8 +133,7 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name, 
   // Keep the index at most half full, so probe runs stay short.
   if ((entries_.size() + 1) * 2 > slots_.size()) grow_index();
 
-  const std::uint64_t hash = key_hash;
-  const std::size_t slot = slot_for(old_name, hash);
+  const std::size_t slot = slot_for(old_name, key_hash);
   if (slots_[slot].entry == 0) {
     if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) {
       throw std::length_error("too many designators");
@@ -146,7 +145,7 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name, 
     entry.value_offset = append_bytes(new_name);
     entry.value_length = new_length;
     entries_.push_back(entry);
-    slots_[slot] = Slot{static_cast<std::uint32_t>(entries_.size()), tag_of(hash)};
+    slots_[slot] = Slot{static_cast<std::uint32_t>(entries_.size()), tag_of(key_hash)};
     return;
   }
 
@@ -185,11 +184,11 @@ void DesignatorMap::grow_index() {
   };
   for (std::size_t index = 0; index < kAhead; ++index) hash_ahead(index);
   for (std::size_t index = 0; index < entries_.size(); ++index) {
-    const std::uint64_t hash = hashes[index % kAhead];
+    const std::uint64_t key_hash = hashes[index % kAhead];
     hash_ahead(index + kAhead);
-    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    std::size_t slot = static_cast<std::size_t>(key_hash) & mask;
     while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
-    slots_[slot] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(hash)};
+    slots_[slot] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(key_hash)};
   }
 }
 

@@ -77,7 +77,7 @@ class RowBatch {
 
  private:
   static constexpr std::size_t kRows = 256;
-  static constexpr std::size_t kBytes = 64 * 1024;
+  static constexpr std::size_t kBytes = std::size_t{64} * 1024;
 
   std::FILE* log_;
   std::FILE* out_;

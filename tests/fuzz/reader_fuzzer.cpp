@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Whole, byte by byte, and in pieces of sizes drawn from the input itself.
-    require(read(input, drop_cr, tolvane::RecordParser::kFirstShrink, [&] { return input.size(); }) == expected,
-            "read whole, the table differs from the model's");
+    require(
+        read(input, drop_cr, tolvane::RecordParser::kFirstShrink, [&] { return input.size(); }) == expected,
+        "read whole, the table differs from the model's");
     require(read(input, drop_cr, 1, [] { return std::size_t{1}; }) == expected,
             "read byte by byte, the table differs from the model's");
     std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;

@@ -75,7 +75,8 @@ const std::vector<Case> kCases = {
      "hdr\nR2\\\\\nA\\\\\\\nR10\\\\\nB\\\\\\\nR1\\\\\nC\\\\\\\n\xc3\\\\\nD\\\\\\\n",
      {{"R1", "C"}, {"R10", "B"}, {"R2", "A"}, {"\xc3", "D"}}},
     {"old name taken from a group that began in earlier bytes",
-     "hdr\nU1\\a\nb\\\\\nPQ\\c\nd\\\\\\\nXY\\e\nf\\\\\n", {{"U1", "PQ"}}},
+     "hdr\nU1\\a\nb\\\\\nPQ\\c\nd\\\\\\\nXY\\e\nf\\\\\n",
+     {{"U1", "PQ"}}},
     {"class decided by the last three bytes", "hdr\nU1\\\\x\nA\\\\\nB\\\\\\\n", {{"U1", "B"}}},
 };
 

@@ -2,14 +2,19 @@
 # Benchmarks a release build of tolvane side by side with the floors and with an awk + sort
 # script, on synthetic inputs, and prints the ratios and peak memory against the goals.
 #
-#   bench/run.sh          (needs hyperfine and GNU time: apt-get install hyperfine time)
+#   bench/run.sh          (needs hyperfine and GNU time; installs them when run as root)
 #
 # BENCH_DIR keeps the generated files (about 1.2 GB) there instead of a temporary directory.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-for need in hyperfine /usr/bin/time python3 c++; do
+if ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    apt-get update -qq && apt-get install -y -qq hyperfine time >/dev/null
+  fi
+fi
+for need in hyperfine /usr/bin/time python3 c++ cmake; do
   command -v "$need" >/dev/null || { echo "bench: $need is missing (apt-get install hyperfine time)" >&2; exit 1; }
 done
 

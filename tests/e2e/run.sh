@@ -212,7 +212,7 @@ if linux_only; then # /dev/full, /proc and symbolic links
   failure "Failed to write file: tolvane.txt"
   check parts.inp
 
-  case_begin "output close fails on an empty table"
+  case_begin "an empty table on a full device writes nothing, so nothing fails"
   : >empty.inp
   ln -s /dev/full tolvane.txt
   complete empty.inp

@@ -47,6 +47,21 @@ std::uint64_t hash_of(std::string_view text) {
   return mix(hash ^ short_word(at, left));
 }
 
+// Copies `from` to `to`; short designators in a few fixed-size moves rather than a call.
+void copy_bytes(char* to, std::string_view from) {
+  const std::size_t size = from.size();
+  if (size > 8) {
+    std::memcpy(to, from.data(), size);
+  } else if (size >= 4) {
+    std::memcpy(to, from.data(), 4);
+    std::memcpy(to + size - 4, from.data() + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 // Most designators are short; memcmp on a few bytes of varying length spends its time on
 // mispredicted branches.
 bool same_bytes(std::string_view a, std::string_view b) {
@@ -152,7 +167,7 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name, 
   Entry& entry = entries_[slots_[slot].entry - 1];
   if (new_length <= entry.value_length) {
     // Reuse the old value's bytes; any tail it leaves is dead.
-    std::memcpy(bytes_.data() + entry.value_offset, new_name.data(), new_length);
+    copy_bytes(bytes_.data() + entry.value_offset, new_name);
     dead_bytes_ += entry.value_length - new_length;
   } else {
     entry.value_offset = append_bytes(new_name);

@@ -101,7 +101,6 @@ inline void RecordParser::take_line(std::string_view line) {
 void RecordParser::hold_partial(std::string_view bytes) {
   if (bytes.empty()) return;
   partial_.append(bytes);
-  if (shrink_at_ == 0) shrink_at_ = first_shrink_;
   if (partial_.size() >= shrink_at_) {
     shrink_partial();
     shrink_at_ = std::max(first_shrink_, partial_.size() * 2);

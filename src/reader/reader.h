@@ -35,7 +35,10 @@ class RecordParser {
   /// and again each time it doubles; tests set it low to shrink often.
   explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf,
                         std::size_t first_shrink = kFirstShrink)
-      : stores_(map), drop_cr_before_lf_(drop_cr_before_lf), first_shrink_(first_shrink) {}
+      : stores_(map),
+        drop_cr_before_lf_(drop_cr_before_lf),
+        first_shrink_(first_shrink),
+        shrink_at_(first_shrink) {}
 
   static constexpr std::size_t kFirstShrink = std::size_t{64} * 1024;
 
@@ -75,8 +78,8 @@ class RecordParser {
   bool drop_cr_before_lf_;
   std::size_t first_shrink_;
   bool in_first_line_ = true;
-  std::string partial_;        // the line read so far whose end has not arrived yet
-  std::size_t shrink_at_ = 0;  // size of partial_ at which it is next shrunk
+  std::string partial_;    // the line read so far whose end has not arrived yet
+  std::size_t shrink_at_;  // size of partial_ at which it is next shrunk
   bool group_open_ = false;
   HeldName group_name_;  // first token of the open group's opening line
   HeldName old_name_;    // the current old designator; empty before the first one

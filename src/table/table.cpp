@@ -20,22 +20,20 @@ bool put(std::FILE* stream, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
-/// Writes a newline and flushes, so a reader of the stream only ever sees whole lines.
-bool end_line(std::FILE* stream) { return std::fputc('\n', stream) != EOF && std::fflush(stream) == 0; }
+/// Writes `line` (newline included) in one piece and flushes, so a reader of the stream only
+/// ever sees whole lines.
+bool write_line(std::FILE* stream, std::string_view line) {
+  return put(stream, line) && std::fflush(stream) == 0;
+}
 
 bool write_heading(std::FILE* log) {
   std::string_view rest = kHeading;
   while (!rest.empty()) {
-    const std::size_t line_end = rest.find('\n');
-    if (!put(log, rest.substr(0, line_end)) || !end_line(log)) return false;
-    rest.remove_prefix(line_end + 1);
+    const std::size_t line_end = rest.find('\n') + 1;
+    if (!write_line(log, rest.substr(0, line_end))) return false;
+    rest.remove_prefix(line_end);
   }
   return true;
-}
-
-/// Writes `row` (a whole row, newline included) and flushes.
-bool write_row(std::FILE* stream, std::string_view row) {
-  return put(stream, row) && std::fflush(stream) == 0;
 }
 
 /// Rows formatted ahead of their writing. Every row still goes out in a write call of its own,
@@ -58,11 +56,11 @@ class RowBatch {
     std::size_t begin = 0;
     for (const std::size_t end : ends_) {
       const std::string_view row(rows_.data() + begin, end - begin);
-      if (!write_row(log_, row)) {
+      if (!write_line(log_, row)) {
         result_ = WriteResult::log_failed;
         return false;
       }
-      if (!write_row(out_, row)) {
+      if (!write_line(out_, row)) {
         result_ = WriteResult::output_failed;
         return false;
       }

@@ -1,10 +1,9 @@
 #include "main/driver.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "reader/reader.h"
 #include "table/table.h"
@@ -23,8 +22,50 @@ enum class Framing {
   spaced,    // newline, text, newline, newline
 };
 
-/// Writes `text` framed to `stream`, each line in one piece and flushed; returns whether every
-/// byte of it reached the stream.
+/// A failure that ends the run: its message, and whether the log gets it after standard error.
+struct Failure {
+  std::string text;
+  bool logged = true;
+  Framing framing = Framing::standard;
+};
+
+/// What a step of the run came to: nothing, or the failure that ends the run.
+using Outcome = std::optional<Failure>;
+
+std::string text_with(std::string_view text, std::string_view name) { return std::string(text).append(name); }
+
+Failure log_write_failed() { return {text_with("Failed to write file: ", kLogName), false}; }
+Failure output_write_failed() { return {text_with("Failed to write file: ", kOutputName)}; }
+Failure same_file(std::string_view name) { return {text_with("Input and output are the same file: ", name)}; }
+
+Outcome outcome_of(ReadResult result, const std::string& path) {
+  switch (result) {
+    case ReadResult::ok:
+      return std::nullopt;
+    case ReadResult::read_error:
+      return Failure{text_with("Failed to read file: ", path)};
+    case ReadResult::out_of_memory:
+      return Failure{text_with("Out of memory reading file: ", path)};
+  }
+  return std::nullopt;
+}
+
+Outcome outcome_of(WriteResult result) {
+  switch (result) {
+    case WriteResult::ok:
+      return std::nullopt;
+    case WriteResult::log_failed:
+      return log_write_failed();
+    case WriteResult::output_failed:
+      return output_write_failed();
+    case WriteResult::out_of_memory:
+      return Failure{text_with("Out of memory writing file: ", kOutputName)};
+  }
+  return std::nullopt;
+}
+
+/// Writes `text` framed to `stream`, line by line: each newline ends a write of its own and is
+/// followed by a flush. Returns whether every byte reached the stream.
 bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
   bool written = true;
   const auto line = [&](std::string_view bytes) {
@@ -32,126 +73,99 @@ bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
     written = std::fflush(stream) == 0 && written;
   };
   if (framing != Framing::bare) line("\n");
+  // A path may itself hold newlines.
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    line(text.substr(0, end + 1));
+    text.remove_prefix(end + 1);
+  }
   line(std::string(text) + '\n');
   if (framing == Framing::spaced) line("\n");
   return written;
 }
 
-/// Writes the run's messages: each one to its console stream, then to the log. A failed console
-/// write is ignored; a failed log write ends the run.
+/// The run's messages: each goes to its console stream, then to the log once it is open. A
+/// failed console write is ignored; a failed log write ends the run.
 class Messages {
  public:
-  explicit Messages(std::FILE* log) : log_(log) {}
+  void set_log(std::FILE* log) { log_ = log; }
 
-  /// Reports progress; false if the log could not take it (already reported).
-  bool progress(std::string_view text) {
+  /// Reports progress.
+  Outcome progress(std::string_view text) {
     write_message(stdout, text, Framing::standard);
     return to_log(text, Framing::standard);
   }
 
-  /// Reports a failure; returns the exit status for it.
-  int failure(std::string_view text, Framing framing = Framing::standard) {
-    write_message(stderr, text, framing);
-    to_log(text, framing);
-    return 1;
-  }
-
-  /// Reports a failure that the log cannot be told about, because it is the log's own.
-  static int log_failure() { return console_failure(std::string("Failed to write file: ") + kLogName); }
-
-  /// Reports a failure on standard error alone.
-  static int console_failure(std::string_view text, Framing framing = Framing::standard) {
-    write_message(stderr, text, framing);
+  /// Reports the failure that ends the run; returns the exit status for it.
+  int report(const Failure& failure) {
+    write_message(stderr, failure.text, failure.framing);
+    if (failure.logged) {
+      if (const Outcome logging = to_log(failure.text, failure.framing)) report(*logging);
+    }
     return 1;
   }
 
  private:
-  bool to_log(std::string_view text, Framing framing) {
-    if (write_message(log_, text, framing)) return true;
-    log_failure();
-    return false;
+  Outcome to_log(std::string_view text, Framing framing) {
+    if (log_ == nullptr || write_message(log_, text, framing)) return std::nullopt;
+    return log_write_failed();
   }
 
-  std::FILE* log_;
+  std::FILE* log_ = nullptr;
 };
 
-/// Opens the input for reading; a directory counts as a file that cannot be opened.
-std::FILE* open_input(const char* path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return nullptr;
-  return std::fopen(path, "r");
-}
-
-/// Whether `path` names the existing output file itself, by its name or through a link.
-bool is_output_file(const char* path) {
-  std::error_code error;
-  return std::filesystem::equivalent(path, kOutputName, error) && !error;
-}
-
-std::string with_path(std::string_view text, const char* path) { return std::string(text) + path; }
-
-std::string write_failed_output() { return std::string("Failed to write file: ") + kOutputName; }
-
-int run_with_log(int argc, char** argv, std::FILE* log) {
-  Messages messages(log);
-  if (argc < 2) return messages.failure("Usage: tolvane tolvane.inp", Framing::spaced);
-
-  const char* path = argv[1];
-  std::FILE* input = open_input(path);
-  if (input == nullptr) return messages.failure(with_path("Unable to open file: ", path));
-  if (!messages.progress(with_path("Opening Input file: ", path))) return 1;
+/// The run once the log is open, up to the table written and the output closed.
+Outcome run_logged(Messages& messages, std::FILE* log, const std::vector<platform::FileName>& arguments,
+                   std::FILE* input) {
+  if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
+  const std::string& path = arguments.front().shown;
+  if (input == nullptr) return Failure{text_with("Unable to open file: ", path)};
+  if (Outcome failed = messages.progress(text_with("Opening Input file: ", path))) return failed;
 
   // Creating the output would truncate the very file about to be read.
-  if (is_output_file(path)) {
-    return messages.failure(std::string("Input and output are the same file: ") + kOutputName);
-  }
-  std::FILE* output = std::fopen(kOutputName, "w");
-  if (output == nullptr) return messages.failure(std::string("Failed to open file: ") + kOutputName);
-  (void)std::setvbuf(output, nullptr, _IONBF, 0);  // see the log's; buffered would do as well
-  if (!messages.progress(std::string("Opening Output file: ") + kOutputName)) return 1;
-  if (!messages.progress(with_path("Reading Input file: ", path))) return 1;
+  const platform::FileName output_name = platform::fixed_name(kOutputName);
+  if (platform::is_same_file(input, output_name)) return same_file(kOutputName);
+  std::FILE* output = platform::create_for_writing(output_name);
+  if (output == nullptr) return Failure{text_with("Failed to open file: ", kOutputName)};
+  (void)std::setvbuf(output, nullptr, _IONBF, 0);  // as the log's; buffered would do as well
+  if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
+  if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;
 
   DesignatorMap map;
-  switch (read_records(input, map)) {
-    case ReadResult::ok:
-      break;
-    case ReadResult::read_error:
-      return messages.failure(with_path("Failed to read file: ", path));
-    case ReadResult::out_of_memory:
-      return messages.failure(with_path("Out of memory reading file: ", path));
-  }
-  if (!messages.progress(with_path("Closing Input file: ", path))) return 1;
+  if (Outcome failed = outcome_of(read_records(input, map), path)) return failed;
+  if (Outcome failed = messages.progress(text_with("Closing Input file: ", path))) return failed;
   (void)std::fclose(input);  // a failure to close an input that was read to its end loses nothing
 
-  switch (write_table(map, log, output)) {
-    case WriteResult::ok:
-      break;
-    case WriteResult::log_failed:
-      return Messages::log_failure();
-    case WriteResult::output_failed:
-      return messages.failure(write_failed_output());
-    case WriteResult::out_of_memory:
-      return messages.failure(std::string("Out of memory writing file: ") + kOutputName);
-  }
-  if (!messages.progress(std::string("Closing Output file: ") + kOutputName)) return 1;
-  if (std::fclose(output) != 0) return messages.failure(write_failed_output());
-  return 0;
+  if (Outcome failed = outcome_of(write_table(map, log, output))) return failed;
+  if (Outcome failed = messages.progress(text_with("Closing Output file: ", kOutputName))) return failed;
+  if (std::fclose(output) != 0) return output_write_failed();
+  return std::nullopt;
 }
 
 }  // namespace
 
-int run(int argc, char** argv) {
-  std::FILE* log = std::fopen(kLogName, "w");
-  if (log == nullptr) {
-    return Messages::console_failure(std::string("Failed to open log file: ") + kLogName, Framing::bare);
+int run(const std::vector<platform::FileName>& arguments) {
+  Messages messages;
+  const platform::FileName log_name = platform::fixed_name(kLogName);
+  // The input is opened before the log is created: were it the log itself, creating the log
+  // would empty it before a byte was read.
+  std::FILE* input = arguments.empty() ? nullptr : platform::open_for_reading(arguments.front());
+  if (input != nullptr && platform::is_same_file(input, log_name)) {
+    return messages.report({same_file(kLogName).text, false});
   }
+  std::FILE* log = platform::create_for_writing(log_name);
+  if (log == nullptr)
+    return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
   // Every line goes out whole and at once, so the stream needs no buffer of its own: unbuffered,
   // each line is one write call with no copy on the way.
   (void)std::setvbuf(log, nullptr, _IONBF, 0);
-  const int status = run_with_log(argc, argv, log);
+  messages.set_log(log);
+
+  const Outcome outcome = run_logged(messages, log, arguments, input);
+  const int status = outcome ? messages.report(*outcome) : 0;
   // Every line was flushed as it was written; closing can still fail, and then the log is not
   // what the messages said it is.
-  if (std::fclose(log) != 0 && status == 0) return Messages::log_failure();
+  messages.set_log(nullptr);
+  if (std::fclose(log) != 0 && status == 0) return messages.report(log_write_failed());
   return status;
 }
 

@@ -276,6 +276,34 @@ for path in "${same_names[@]}"; do
   check "$path"
 done
 
+# full_path NAME: NAME in the working directory, spelled from the root as the tool sees it.
+full_path() {
+  if [ "$target" = windows ]; then printf 'Z:%s\\%s' "$(pwd | tr / '\\')" "$1"; else printf '%s/%s' "$PWD" "$1"; fi
+}
+
+# Creating the log must not empty the record file when that is the log itself.
+log_names=(tolvane.log ./tolvane.log 'a full path')
+[ "$target" = windows ] && log_names+=(TOLVANE.LOG '.\tolvane.log')
+linux_only && log_names+=('a symbolic link' 'a hard link')
+for spelling in "${log_names[@]}"; do
+  case_begin "input is the log, as $spelling"
+  existing tolvane.log "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+  existing tolvane.txt "keep"
+  case $spelling in
+    'a full path') path=$(full_path tolvane.log) ;;
+    'a symbolic link') path=link.inp && ln -s tolvane.log link.inp ;;
+    'a hard link') path=link.inp && ln tolvane.log link.inp ;;
+    *) path=$spelling ;;
+  esac
+  failure_console_only "Input and output are the same file: tolvane.log"
+  check "$path"
+done
+
+case_begin "input is the log, which does not exist"
+existing tolvane.txt "keep"
+failure "Unable to open file: tolvane.log"
+check tolvane.log
+
 if [ "$target" = windows ]; then # backslash separators mean nothing special on Linux
   case_begin "input path with backslash separators"
   mkdir sub
@@ -388,9 +416,42 @@ input "my parts.inp" hdr 'U1\\' 'U2\\\'
 complete "my parts.inp" U1 U2
 check "my parts.inp"
 
+# Names outside ASCII. Windows opens the name as typed and shows it in the ANSI code page (1252
+# under Wine in a UTF-8 locale), with ? for each character that lacks, never a look-alike that
+# names another file. Linux takes and shows the bytes.
+shown() { if [ "$target" = windows ]; then printf '%s' "$2"; else printf '%s' "$1"; fi; }
+
+case_begin "a name outside the code page beside its look-alike"
+input 'Ωmega.inp' hdr 'U1\\' 'U2\\\'
+input 'Omega.inp' hdr 'D1\\' 'D2\\\'
+complete "$(shown 'Ωmega.inp' '?mega.inp')" U1 U2
+check 'Ωmega.inp'
+
+case_begin "a name in Chinese characters"
+input '部品.inp' hdr 'U1\\' 'U2\\\'
+complete "$(shown '部品.inp' '??.inp')" U1 U2
+check '部品.inp'
+
+case_begin "a missing name outside the code page beside its look-alike"
+input 'Omissing.inp' hdr 'D1\\' 'D2\\\'
+existing tolvane.txt "keep"
+failure "Unable to open file: $(shown 'Ωmissing.inp' '?missing.inp')"
+check 'Ωmissing.inp'
+
+case_begin "a Latin-1 name"
+input 'café.inp' hdr 'U1\\' 'U2\\\'
+complete "$(shown 'café.inp' $'caf\xe9.inp')" U1 U2
+check 'café.inp'
+
 if linux_only; then # devices, byte paths and limits that only Linux gives the tests
   case_begin "input path with bytes that are not UTF-8"
   path=$'parts \xe9\xff.inp'
+  input "$path" hdr 'U1\\' 'U2\\\'
+  complete "$path" U1 U2
+  check "$path"
+
+  case_begin "input path holding a newline"
+  path=$'two\nlines.inp'
   input "$path" hdr 'U1\\' 'U2\\\'
   complete "$path" U1 U2
   check "$path"

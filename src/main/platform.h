@@ -1,0 +1,46 @@
+// What differs between POSIX and Windows: the command line, opening files, telling whether two
+// names reach one file, and the standard streams. One source file per platform implements it;
+// each also holds the process entry, which hands the arguments to tolvane::main_entry.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvane::platform {
+
+/// A file name as the user gave it: what the system opens, and the bytes messages show. On POSIX
+/// both are the argument's bytes. On Windows the name is the UTF-16 command line's, and the
+/// shown bytes are its ANSI code page form, with `?` for each character the code page lacks.
+struct FileName {
+  std::filesystem::path native;
+  std::string shown;
+};
+
+/// A fixed ASCII name such as tolvane.log.
+FileName fixed_name(const char* name);
+
+/// Keeps the console from costing the user the files: a standard stream that was closed at start
+/// or whose reader went away must neither swallow a file opened later nor stop the run.
+void guard_standard_streams();
+
+/// Opens an existing file for reading in text mode; nullptr if it cannot be opened or is a
+/// directory.
+std::FILE* open_for_reading(const FileName& name);
+
+/// Creates or truncates a file for writing in text mode; nullptr if it cannot be.
+std::FILE* create_for_writing(const FileName& name);
+
+/// Whether `name` names an existing file that is the open `file` itself, by any spelling or link.
+bool is_same_file(std::FILE* file, const FileName& name);
+
+}  // namespace tolvane::platform
+
+namespace tolvane {
+
+/// The process entry once the platform has taken the command line: `arguments` are those after
+/// the program name. Returns the exit status.
+int main_entry(const std::vector<platform::FileName>& arguments);
+
+}  // namespace tolvane

@@ -1,0 +1,76 @@
+// Windows: the command line is taken as UTF-16 and every file is opened through the wide API, so
+// a name reaches the file the user typed even where the ANSI code page cannot spell it.
+#include <windows.h>
+// After windows.h:
+#include <io.h>
+
+#include <system_error>
+
+#include "main/platform.h"
+
+namespace tolvane::platform {
+
+namespace {
+
+// The name in the ANSI code page, as the narrow API would have shown it, except that a character
+// the code page lacks becomes `?` rather than a look-alike: a message must not name another file.
+std::string ansi(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const UINT code_page = GetACP();
+  // UTF-8 holds every character, and takes neither the flag nor a default character.
+  const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = code_page == CP_UTF8 ? nullptr : "?";
+  const int wide_size = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(code_page, flags, wide.data(), wide_size, nullptr, 0, fallback, nullptr);
+  std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    (void)WideCharToMultiByte(code_page, flags, wide.data(), wide_size, narrow.data(), size, fallback,
+                              nullptr);
+  }
+  return narrow;
+}
+
+// The file's identity: its volume and its index on that volume.
+bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
+}  // namespace
+
+FileName fixed_name(const char* name) { return {name, name}; }
+
+// Nothing to do: a missing standard handle does not make a later file take its place, and
+// Windows has no signal for a pipe whose reader went away; the write just fails.
+void guard_standard_streams() {}
+
+std::FILE* open_for_reading(const FileName& name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(name.native, error)) return nullptr;
+  return _wfopen(name.native.c_str(), L"r");
+}
+
+std::FILE* create_for_writing(const FileName& name) { return _wfopen(name.native.c_str(), L"w"); }
+
+bool is_same_file(std::FILE* file, const FileName& name) {
+  BY_HANDLE_FILE_INFORMATION open_file{};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands out its handles as integers
+  if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), open_file)) return false;
+  // No access asked for: only the file's identity is read, whatever its permissions or sharing.
+  HANDLE named_handle =
+      CreateFileW(name.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION named{};
+  const bool known = identify(named_handle, named);
+  if (named_handle != INVALID_HANDLE_VALUE) (void)CloseHandle(named_handle);
+  return known && open_file.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         open_file.nFileIndexHigh == named.nFileIndexHigh && open_file.nFileIndexLow == named.nFileIndexLow;
+}
+
+}  // namespace tolvane::platform
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<tolvane::platform::FileName> arguments;
+  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], tolvane::platform::ansi(argv[at])});
+  return tolvane::main_entry(arguments);
+}

@@ -1,9 +1,11 @@
 #include "main/driver.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reader/reader.h"
 #include "table/table.h"
@@ -87,17 +89,19 @@ bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
 /// failed console write is ignored; a failed log write ends the run.
 class Messages {
  public:
+  Messages(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
   void set_log(std::FILE* log) { log_ = log; }
 
   /// Reports progress.
   Outcome progress(std::string_view text) {
-    write_message(stdout, text, Framing::standard);
+    write_message(out_, text, Framing::standard);
     return to_log(text, Framing::standard);
   }
 
   /// Reports the failure that ends the run; returns the exit status for it.
   int report(const Failure& failure) {
-    write_message(stderr, failure.text, failure.framing);
+    write_message(err_, failure.text, failure.framing);
     if (failure.logged) {
       if (const Outcome logging = to_log(failure.text, failure.framing)) report(*logging);
     }
@@ -110,63 +114,96 @@ class Messages {
     return log_write_failed();
   }
 
+  std::FILE* out_;
+  std::FILE* err_;
   std::FILE* log_ = nullptr;
+};
+
+/// A file the run opened. It is closed when the run ends, however the run ends; a run that fails
+/// has reported its failure already, so a failure to close is not reported on top.
+class OpenFile {
+ public:
+  explicit OpenFile(std::FILE* file) : file_(file) {}
+  ~OpenFile() {
+    if (file_ != nullptr) (void)platform::close_file(file_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  [[nodiscard]] std::FILE* get() const { return file_; }
+  /// Closes the file now; false if its last bytes could not be written or closing failed.
+  bool close() { return platform::close_file(std::exchange(file_, nullptr)); }
+
+ private:
+  std::FILE* file_;
 };
 
 /// The run once the log is open, up to the table written and the output closed.
 Outcome run_logged(Messages& messages, std::FILE* log, const std::vector<platform::FileName>& arguments,
-                   std::FILE* input) {
+                   OpenFile& input) {
   if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
   const std::string& path = arguments.front().shown;
-  if (input == nullptr) return Failure{text_with("Unable to open file: ", path)};
+  if (input.get() == nullptr) return Failure{text_with("Unable to open file: ", path)};
   if (Outcome failed = messages.progress(text_with("Opening Input file: ", path))) return failed;
 
   // Creating the output would truncate the very file about to be read.
   const platform::FileName output_name = platform::fixed_name(kOutputName);
-  if (platform::is_same_file(input, output_name)) return same_file(kOutputName);
-  std::FILE* output = platform::create_for_writing(output_name);
-  if (output == nullptr) return Failure{text_with("Failed to open file: ", kOutputName)};
-  (void)std::setvbuf(output, nullptr, _IONBF, 0);  // as the log's; buffered would do as well
+  if (platform::is_same_file(input.get(), output_name)) return same_file(kOutputName);
+  OpenFile output(platform::create_for_writing(output_name));
+  if (output.get() == nullptr) return Failure{text_with("Failed to open file: ", kOutputName)};
+  (void)std::setvbuf(output.get(), nullptr, _IONBF, 0);  // as the log's; buffered would do as well
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
   if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;
 
   DesignatorMap map;
-  if (Outcome failed = outcome_of(read_records(input, map), path)) return failed;
+  if (Outcome failed = outcome_of(read_records(input.get(), map), path)) return failed;
   if (Outcome failed = messages.progress(text_with("Closing Input file: ", path))) return failed;
-  (void)std::fclose(input);  // a failure to close an input that was read to its end loses nothing
+  (void)input.close();  // a failure to close an input that was read to its end loses nothing
 
-  if (Outcome failed = outcome_of(write_table(map, log, output))) return failed;
+  if (Outcome failed = outcome_of(write_table(map, log, output.get()))) return failed;
   if (Outcome failed = messages.progress(text_with("Closing Output file: ", kOutputName))) return failed;
-  if (std::fclose(output) != 0) return output_write_failed();
+  if (!output.close()) return output_write_failed();
   return std::nullopt;
 }
 
 }  // namespace
 
-int run(const std::vector<platform::FileName>& arguments) {
-  Messages messages;
+int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::FILE* err) {
+  Messages messages(out, err);
   const platform::FileName log_name = platform::fixed_name(kLogName);
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
-  std::FILE* input = arguments.empty() ? nullptr : platform::open_for_reading(arguments.front());
-  if (input != nullptr && platform::is_same_file(input, log_name)) {
+  OpenFile input(arguments.empty() ? nullptr : platform::open_for_reading(arguments.front()));
+  if (input.get() != nullptr && platform::is_same_file(input.get(), log_name)) {
     return messages.report({same_file(kLogName).text, false});
   }
-  std::FILE* log = platform::create_for_writing(log_name);
-  if (log == nullptr)
+  OpenFile log(platform::create_for_writing(log_name));
+  if (log.get() == nullptr) {
     return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
+  }
   // Every line goes out whole and at once, so the stream needs no buffer of its own: unbuffered,
   // each line is one write call with no copy on the way.
-  (void)std::setvbuf(log, nullptr, _IONBF, 0);
-  messages.set_log(log);
+  (void)std::setvbuf(log.get(), nullptr, _IONBF, 0);
+  messages.set_log(log.get());
 
-  const Outcome outcome = run_logged(messages, log, arguments, input);
+  const Outcome outcome = run_logged(messages, log.get(), arguments, input);
   const int status = outcome ? messages.report(*outcome) : 0;
   // Every line was flushed as it was written; closing can still fail, and then the log is not
   // what the messages said it is.
   messages.set_log(nullptr);
-  if (std::fclose(log) != 0 && status == 0) return messages.report(log_write_failed());
+  if (!log.close() && status == 0) return messages.report(log_write_failed());
   return status;
+}
+
+int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err) {
+  platform::guard_standard_streams();
+  try {
+    return run(platform::take_arguments(argc, argv), out, err);
+  } catch (const std::bad_alloc&) {
+    // The reader and the table writer report their own; this is anything else that runs out.
+    (void)std::fputs("\nOut of memory\n", err);  // nothing is left to report a failure to
+    return 1;
+  }
 }
 
 }  // namespace tolvane

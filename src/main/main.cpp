@@ -1,21 +1,14 @@
-// Process entry of tolvane, once the platform has taken the command line.
+// Process entry of tolvane. On Windows the entry is wmain, so that the command line arrives as
+// UTF-16 rather than through the ANSI code page.
 #include <cstdio>
-#include <new>
 
 #include "main/driver.h"
 #include "main/platform.h"
 
-namespace tolvane {
-
-int main_entry(const std::vector<platform::FileName>& arguments) {
-  platform::guard_standard_streams();
-  try {
-    return run(arguments);
-  } catch (const std::bad_alloc&) {
-    // The reader and the table writer report their own; this is anything else that runs out.
-    (void)std::fputs("\nOut of memory\n", stderr);  // nothing is left to report a failure to
-    return 1;
-  }
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
+  return tolvane::main_entry(argc, argv, stdout, stderr);
 }
-
-}  // namespace tolvane

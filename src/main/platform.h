@@ -1,6 +1,6 @@
-// What differs between POSIX and Windows: the command line, opening files, telling whether two
-// names reach one file, and the standard streams. One source file per platform implements it;
-// each also holds the process entry, which hands the arguments to tolvane::main_entry.
+// What differs between POSIX and Windows: the command line, opening and closing files, telling
+// whether two names reach one file, and the standard streams. One source file per platform
+// implements it.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +21,12 @@ struct FileName {
 /// A fixed ASCII name such as tolvane.log.
 FileName fixed_name(const char* name);
 
+/// The character type of the platform's own command line: char on POSIX, wchar_t on Windows.
+using NativeChar = std::filesystem::path::value_type;
+
+/// The arguments after the program name, from the platform's own command line.
+std::vector<FileName> take_arguments(int argc, NativeChar** argv);
+
 /// Keeps the console from costing the user the files: a standard stream that was closed at start
 /// or whose reader went away must neither swallow a file opened later nor stop the run.
 void guard_standard_streams();
@@ -32,15 +38,10 @@ std::FILE* open_for_reading(const FileName& name);
 /// Creates or truncates a file for writing in text mode; nullptr if it cannot be.
 std::FILE* create_for_writing(const FileName& name);
 
+/// Closes a file opened above; false if its last bytes could not be written or closing failed.
+bool close_file(std::FILE* file);
+
 /// Whether `name` names an existing file that is the open `file` itself, by any spelling or link.
 bool is_same_file(std::FILE* file, const FileName& name);
 
 }  // namespace tolvane::platform
-
-namespace tolvane {
-
-/// The process entry once the platform has taken the command line: `arguments` are those after
-/// the program name. Returns the exit status.
-int main_entry(const std::vector<platform::FileName>& arguments);
-
-}  // namespace tolvane

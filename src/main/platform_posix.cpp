@@ -13,6 +13,12 @@ namespace tolvane::platform {
 
 FileName fixed_name(const char* name) { return {name, name}; }
 
+std::vector<FileName> take_arguments(int argc, char** argv) {
+  std::vector<FileName> arguments;
+  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], argv[at]});
+  return arguments;
+}
+
 void guard_standard_streams() {
   // A closed descriptor 0, 1 or 2 would be handed to the log or the table when they are
   // opened, and console messages would land in them; point it at /dev/null instead.
@@ -33,6 +39,8 @@ std::FILE* open_for_reading(const FileName& name) {
 
 std::FILE* create_for_writing(const FileName& name) { return std::fopen(name.native.c_str(), "w"); }
 
+bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
+
 bool is_same_file(std::FILE* file, const FileName& name) {
   struct stat open_file {};
   struct stat named {};
@@ -41,9 +49,3 @@ bool is_same_file(std::FILE* file, const FileName& name) {
 }
 
 }  // namespace tolvane::platform
-
-int main(int argc, char** argv) {
-  std::vector<tolvane::platform::FileName> arguments;
-  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], argv[at]});
-  return tolvane::main_entry(arguments);
-}

@@ -40,6 +40,12 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 
 FileName fixed_name(const char* name) { return {name, name}; }
 
+std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
+  std::vector<FileName> arguments;
+  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], ansi(argv[at])});
+  return arguments;
+}
+
 // Nothing to do: a missing standard handle does not make a later file take its place, and
 // Windows has no signal for a pipe whose reader went away; the write just fails.
 void guard_standard_streams() {}
@@ -51,6 +57,8 @@ std::FILE* open_for_reading(const FileName& name) {
 }
 
 std::FILE* create_for_writing(const FileName& name) { return _wfopen(name.native.c_str(), L"w"); }
+
+bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
 bool is_same_file(std::FILE* file, const FileName& name) {
   BY_HANDLE_FILE_INFORMATION open_file{};
@@ -68,9 +76,3 @@ bool is_same_file(std::FILE* file, const FileName& name) {
 }
 
 }  // namespace tolvane::platform
-
-int wmain(int argc, wchar_t** argv) {
-  std::vector<tolvane::platform::FileName> arguments;
-  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], tolvane::platform::ansi(argv[at])});
-  return tolvane::main_entry(arguments);
-}

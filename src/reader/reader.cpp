@@ -135,9 +135,11 @@ ReadResult read_records(std::FILE* in, DesignatorMap& map) {
     for (;;) {
       const std::size_t got = std::fread(block.get(), 1, kReadBlock, in);
       parser.feed({block.get(), got});
+      // A short read is the end of the input or an error. Some C runtimes (Windows' on a stream
+      // opened for writing) set neither flag: that is an error too, not a reason to read again.
       if (got < kReadBlock) {
-        if (std::ferror(in) != 0) return ReadResult::read_error;
-        if (std::feof(in) != 0) break;
+        if (std::feof(in) == 0 || std::ferror(in) != 0) return ReadResult::read_error;
+        break;
       }
     }
     parser.finish();

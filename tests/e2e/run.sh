@@ -141,7 +141,44 @@ check() {
 
 linux_only() { [ "$target" = linux ]; }
 
-# ---- the run driver -----------------------------------------------------------------------
+# A million distinct old designators, each with its new one.
+million() { seq 0 999999 | awk '{ printf "R%07d\\\\\nN%07d\\\\\\\n", $1, $1 }'; }
+
+# ---- complete runs ------------------------------------------------------------------------
+
+case_begin "complete run, extra arguments ignored"
+input parts.inp "first line U9\\\\" 'R2\\' 'C7\\\' 'R10\\' 'C8\\\' 'R1\\' 'C9\\\'
+existing tolvane.txt "old table"
+complete parts.inp R1 C9 R10 C8 R2 C7
+check parts.inp more args
+
+case_begin "empty input"
+: >empty.inp
+complete empty.inp
+check empty.inp
+
+case_begin "the example"
+cp "$examples/parts.inp" .
+opened parts.inp
+progress "Closing Input file: parts.inp"
+heading
+rows_from "$examples/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check parts.inp
+
+if [ "$target" = windows ]; then # backslash separators mean nothing special on Linux
+  case_begin "input path with backslash separators"
+  mkdir sub
+  input sub/in.inp hdr 'U1\\' 'U2\\\'
+  complete 'sub\in.inp' U1 U2
+  check 'sub\in.inp'
+fi
+
+# ---- failures ----------------------------------------------------------------------------
+# Every way a run can fail, each with what the console, both files and the status must then be.
+# All run on both platforms but where only Linux can bring the failure about. Failures that no
+# file system brings about on both (closing a file, running out of memory while the table is
+# ordered, the last-resort handler) are driven at unit level, in tests/main/driver_test.cpp.
 
 case_begin "log cannot be created"
 mkdir tolvane.log
@@ -177,94 +214,6 @@ mkdir tolvane.txt
 progress "Opening Input file: parts.inp"
 failure "Failed to open file: tolvane.txt"
 check parts.inp
-
-case_begin "complete run, extra arguments ignored"
-input parts.inp "first line U9\\\\" 'R2\\' 'C7\\\' 'R10\\' 'C8\\\' 'R1\\' 'C9\\\'
-existing tolvane.txt "old table"
-complete parts.inp R1 C9 R10 C8 R2 C7
-check parts.inp more args
-
-case_begin "empty input"
-: >empty.inp
-complete empty.inp
-check empty.inp
-
-case_begin "the example"
-cp "$examples/parts.inp" .
-opened parts.inp
-progress "Closing Input file: parts.inp"
-heading
-rows_from "$examples/tolvane.txt"
-progress "Closing Output file: tolvane.txt"
-check parts.inp
-
-# ---- failures the run must not report as success -------------------------------------------
-
-if linux_only; then # /dev/full, /proc and symbolic links
-  case_begin "output write fails"
-  input parts.inp hdr 'U1\\' 'U2\\\'
-  ln -s /dev/full tolvane.txt
-  opened parts.inp
-  rm "$exp/tolvane.txt"
-  progress "Closing Input file: parts.inp"
-  heading
-  printf 'U1    U2\n' >>"$exp/tolvane.log"
-  failure "Failed to write file: tolvane.txt"
-  check parts.inp
-
-  case_begin "an empty table on a full device writes nothing, so nothing fails"
-  : >empty.inp
-  ln -s /dev/full tolvane.txt
-  complete empty.inp
-  rm "$exp/tolvane.txt"
-  check empty.inp
-
-  case_begin "log write fails"
-  input parts.inp hdr 'U1\\' 'U2\\\'
-  ln -s /dev/full tolvane.log
-  no_log
-  frame "Opening Input file: parts.inp" >"$exp/stdout"
-  failure_console_only "Failed to write file: tolvane.log"
-  check parts.inp
-
-  case_begin "log write fails on a failure message"
-  ln -s /dev/full tolvane.log
-  no_log
-  failure_console_only "Unable to open file: none.inp"
-  failure_console_only "Failed to write file: tolvane.log"
-  check none.inp
-
-  case_begin "read error on the input"
-  opened /proc/self/mem
-  failure "Failed to read file: /proc/self/mem"
-  check /proc/self/mem
-
-  for how in symlink hardlink; do
-    case_begin "input is the output file, by $how"
-    existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
-    case $how in
-      symlink) ln -s tolvane.txt link.inp ;;
-      hardlink) ln tolvane.txt link.inp ;;
-    esac
-    progress "Opening Input file: link.inp"
-    failure "Input and output are the same file: tolvane.txt"
-    check link.inp
-  done
-
-  case_begin "standard output closed by its reader"
-  input parts.inp hdr 'U1\\' 'U2\\\'
-  complete parts.inp U1 U2
-  rm "$exp/stdout"
-  tool parts.inp 2>"$case_dir/stderr" | head -c1 >/dev/null
-  verify "${PIPESTATUS[0]}"
-
-  case_begin "standard output closed at start"
-  input parts.inp hdr 'U1\\' 'U2\\\'
-  complete parts.inp U1 U2
-  rm "$exp/stdout"
-  tool parts.inp 2>"$case_dir/stderr" >&-
-  verify $?
-fi
 
 same_names=(tolvane.txt ./tolvane.txt)
 [ "$target" = windows ] && same_names+=(TOLVANE.TXT '.\tolvane.txt')
@@ -304,12 +253,103 @@ existing tolvane.txt "keep"
 failure "Unable to open file: tolvane.log"
 check tolvane.log
 
-if [ "$target" = windows ]; then # backslash separators mean nothing special on Linux
-  case_begin "input path with backslash separators"
-  mkdir sub
-  input sub/in.inp hdr 'U1\\' 'U2\\\'
-  complete 'sub\in.inp' U1 U2
-  check 'sub\in.inp'
+# A device that takes no bytes; Wine opens what the link names just as Linux does.
+case_begin "output write fails"
+input parts.inp hdr 'U1\\' 'U2\\\'
+ln -s /dev/full tolvane.txt
+opened parts.inp
+rm "$exp/tolvane.txt"
+progress "Closing Input file: parts.inp"
+heading
+printf 'U1    U2%s' "$NL" >>"$exp/tolvane.log"
+failure "Failed to write file: tolvane.txt"
+check parts.inp
+
+case_begin "an empty table on a full device writes nothing, so nothing fails"
+: >empty.inp
+ln -s /dev/full tolvane.txt
+complete empty.inp
+rm "$exp/tolvane.txt"
+check empty.inp
+
+case_begin "log write fails"
+input parts.inp hdr 'U1\\' 'U2\\\'
+ln -s /dev/full tolvane.log
+no_log
+frame "Opening Input file: parts.inp" >"$exp/stdout"
+failure_console_only "Failed to write file: tolvane.log"
+check parts.inp
+
+case_begin "log write fails on a failure message"
+ln -s /dev/full tolvane.log
+no_log
+failure_console_only "Unable to open file: none.inp"
+failure_console_only "Failed to write file: tolvane.log"
+check none.inp
+
+case_begin "log fails while the table's rows are written"
+{ echo hdr; seq 100 299 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+# The file size limit cuts the log in the middle of the rows; the table holds the rows that the
+# log took whole, and the failure can be told on standard error alone.
+limit=1024
+logged=$(($limit - $(stat -c %s "$exp/tolvane.log")))
+seq 100 299 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' | head -n $((logged / (12 + ${#NL}))) >"$exp/tolvane.txt"
+seq 100 299 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' | head -c "$logged" >>"$exp/tolvane.log"
+failure_console_only "Failed to write file: tolvane.log"
+(
+  trap '' XFSZ # a write past the limit then fails instead of ending the process
+  ulimit -f $((limit / 1024))
+  tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+)
+verify $?
+
+if linux_only; then # /proc, links, closed descriptors and memory limits
+  case_begin "read error on the input"
+  opened /proc/self/mem
+  failure "Failed to read file: /proc/self/mem"
+  check /proc/self/mem
+
+  for how in symlink hardlink; do
+    case_begin "input is the output file, by $how"
+    existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+    case $how in
+      symlink) ln -s tolvane.txt link.inp ;;
+      hardlink) ln tolvane.txt link.inp ;;
+    esac
+    progress "Opening Input file: link.inp"
+    failure "Input and output are the same file: tolvane.txt"
+    check link.inp
+  done
+
+  case_begin "standard output closed by its reader"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  complete parts.inp U1 U2
+  rm "$exp/stdout"
+  tool parts.inp 2>"$case_dir/stderr" | head -c1 >/dev/null
+  verify "${PIPESTATUS[0]}"
+
+  case_begin "standard output closed at start"
+  input parts.inp hdr 'U1\\' 'U2\\\'
+  complete parts.inp U1 U2
+  rm "$exp/stdout"
+  tool parts.inp 2>"$case_dir/stderr" >&-
+  verify $?
+
+  # Sanitizers reserve memory of their own, so this runs on plain builds only.
+  if [ -z "${TOLVANE_SANITIZED:-}" ]; then
+    case_begin "a table larger than the memory there is"
+    { echo hdr; million; } >in.inp
+    opened in.inp
+    failure "Out of memory reading file: in.inp"
+    (
+      ulimit -v 50000
+      tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+    )
+    verify $?
+  fi
 fi
 
 # ---- reading records ----------------------------------------------------------------------
@@ -469,8 +509,6 @@ if linux_only; then # devices, byte paths and limits that only Linux gives the t
   verify "${PIPESTATUS[1]}"
 fi
 
-# A million distinct old designators, each with its new one.
-million() { seq 0 999999 | awk '{ printf "R%07d\\\\\nN%07d\\\\\\\n", $1, $1 }'; }
 case_begin "a million distinct old designators"
 { echo hdr; million; } >in.inp
 opened in.inp
@@ -480,8 +518,8 @@ seq 0 999999 | awk -v nl="$NL" '{ printf "R%07d    N%07d%s", $1, $1, nl }' | tee
 progress "Closing Output file: tolvane.txt"
 check in.inp
 
-# Peak memory follows the table, not the file; and a table too large for the memory there is
-# fails cleanly. Sanitizers reserve memory of their own, so these run on plain builds only.
+# Peak memory follows the table, not the file. Sanitizers reserve memory of their own, so this
+# runs on plain builds only.
 if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ] && [ -x /usr/bin/time ]; then
   case_begin "memory follows the table, not the file"
   { echo hdr; million; } >small.inp
@@ -498,16 +536,6 @@ if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ] && [ -x /usr/bin/time ]; then
     failures=$((failures + 1))
   fi
   cd "$root" || exit 2
-
-  case_begin "a table larger than the memory there is"
-  { echo hdr; million; } >in.inp
-  opened in.inp
-  failure "Out of memory reading file: in.inp"
-  (
-    ulimit -v 50000
-    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
-  )
-  verify $?
 fi
 
 echo "$((cases - failures)) passed, $failures failed"

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/failing_new.h"
 
 namespace tolvane {
 namespace {
@@ -150,8 +153,20 @@ TEST(ReadRecords, ReadsAStreamToItsEnd) {
   EXPECT_EQ(map.find("R49999"), "N49999");
 }
 
-#ifdef __linux__
+// A stream opened for writing fails as a read source, on every platform.
 TEST(ReadRecords, ReportsAReadError) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "tolvane-reader-test-write-only";
+  std::FILE* file = std::fopen(path.string().c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  DesignatorMap map;
+  EXPECT_EQ(read_records(file, map), ReadResult::read_error);
+  (void)std::fclose(file);
+  std::filesystem::remove(path);
+}
+
+#ifdef __linux__
+TEST(ReadRecords, ReportsAReadErrorOfTheSystem) {
   std::FILE* file = std::fopen("/proc/self/mem", "r");
   ASSERT_NE(file, nullptr);
   DesignatorMap map;
@@ -159,6 +174,32 @@ TEST(ReadRecords, ReportsAReadError) {
   std::fclose(file);
 }
 #endif
+
+TEST(ReadRecords, ReportsRunningOutOfMemory) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_GE(std::fputs("hdr\nU1\\\\\nU2\\\\\\\n", file), 0);
+  std::rewind(file);
+  for (std::size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    std::rewind(file);
+    DesignatorMap map;
+    ReadResult result = ReadResult::ok;
+    std::size_t allocations = 0;
+    {
+      const testing::FailingAllocations failing(nth);
+      result = read_records(file, map);
+      allocations = testing::allocations_counted();
+    }
+    if (nth > allocations) {  // every allocation has failed once
+      EXPECT_EQ(result, ReadResult::ok);
+      EXPECT_EQ(map.find("U1"), "U2");
+      break;
+    }
+    EXPECT_EQ(result, ReadResult::out_of_memory);
+  }
+  (void)std::fclose(file);
+}
 
 }  // namespace
 }  // namespace tolvane

@@ -1,0 +1,184 @@
+// The run driver's failures that no real file system gives on every platform: closing a file
+// that fails, and running out of memory at every allocation in turn.
+#include "main/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "main/fake_platform.h"
+#include "support/failing_new.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The contents of a file read in text mode, so that expectations read the same on every platform.
+std::optional<std::string> contents(const char* name) {
+  std::FILE* file = std::fopen(name, "r");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  (void)std::fclose(file);
+  return text;
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::optional<std::string> log;
+  std::optional<std::string> table;
+  std::size_t allocations = 0;  // made by the run
+};
+
+std::string framed(const std::string& text) { return "\n" + text + "\n"; }
+
+const std::string kRecords = "hdr\nU1\\\\\nU2\\\\\\\nR1\\\\\nC9\\\\\\\n";
+const std::string kRows = "R1    C9\nU1    U2\n";
+const std::string kCompleteOut = framed("Opening Input file: in.inp") +
+                                 framed("Opening Output file: tolvane.txt") +
+                                 framed("Reading Input file: in.inp") + framed("Closing Input file: in.inp") +
+                                 framed("Closing Output file: tolvane.txt");
+const std::string kCompleteLog = framed("Opening Input file: in.inp") +
+                                 framed("Opening Output file: tolvane.txt") +
+                                 framed("Reading Input file: in.inp") + framed("Closing Input file: in.inp") +
+                                 "\nRef Des Database\nOld RefRes    New RefDes\n------------------------\n" +
+                                 kRows + framed("Closing Output file: tolvane.txt");
+
+/// Each test in a fresh directory of its own, with in.inp holding kRecords.
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("tolvane-driver-") + test->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    std::FILE* input = std::fopen("in.inp", "w");
+    ASSERT_NE(input, nullptr);
+    ASSERT_GE(std::fputs(kRecords.c_str(), input), 0);
+    (void)std::fclose(input);
+  }
+
+  void TearDown() override {
+    testing::fail_close_of("");
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  /// Runs the tool as `tolvane in.inp`, failing the `nth` allocation (0: none).
+  static Outcome run_tool(std::size_t failing_allocation = 0) {
+    fs::remove("tolvane.log");
+    fs::remove("tolvane.txt");
+    std::FILE* out = std::fopen("console.out", "w+");
+    std::FILE* err = std::fopen("console.err", "w+");
+    fs::path::string_type program = fs::path("tolvane").native();
+    fs::path::string_type input = fs::path("in.inp").native();
+    platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
+    Outcome run;
+    {
+      const testing::FailingAllocations failing(failing_allocation);
+      run.status = main_entry(2, argv, out, err);
+      run.allocations = testing::allocations_counted();
+    }
+    (void)std::fclose(out);
+    (void)std::fclose(err);
+    run.out = contents("console.out").value_or("");
+    run.err = contents("console.err").value_or("");
+    run.log = contents("tolvane.log");
+    run.table = contents("tolvane.txt");
+    return run;
+  }
+
+ private:
+  fs::path home_;
+  fs::path dir_;
+};
+
+TEST_F(Driver, CompleteRunIsTheBaseline) {
+  const Outcome result = run_tool();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kCompleteOut);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.log, kCompleteLog);
+  EXPECT_EQ(result.table, kRows);
+}
+
+TEST_F(Driver, ClosingAFileThatFails) {
+  struct Case {
+    const char* file;
+    int status;
+    std::string err;
+    std::string log;
+  };
+  const Case cases[] = {
+      // The table may not be on disk as written: a failure, told in the log too.
+      {"tolvane.txt", 1, framed("Failed to write file: tolvane.txt"),
+       kCompleteLog + framed("Failed to write file: tolvane.txt")},
+      // The log may not be on disk as written: said on standard error alone.
+      {"tolvane.log", 1, framed("Failed to write file: tolvane.log"), kCompleteLog},
+      // The input was read to its end: nothing is lost.
+      {"in.inp", 0, "", kCompleteLog},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::fail_close_of(c.file);
+    const Outcome result = run_tool();
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, kCompleteOut);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.log, c.log);
+    EXPECT_EQ(result.table, kRows);
+  }
+}
+
+// Whichever allocation fails, the run ends with one of its out-of-memory messages and status 1,
+// or, where nothing needed the memory, completes as usual; and every such message is reached.
+TEST_F(Driver, RunningOutOfMemoryAtEveryAllocation) {
+  const Outcome baseline = run_tool();
+  const std::size_t allocations = baseline.allocations;
+  ASSERT_GT(allocations, 0U);
+  const std::string last_resort = "\nOut of memory\n";  // written to standard error alone
+  const std::set<std::string> messages = {
+      framed("Out of memory reading file: in.inp"),
+      framed("Out of memory writing file: tolvane.txt"),
+      last_resort,
+  };
+  std::set<std::string> seen;
+  for (std::size_t nth = 1; nth <= allocations; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+    const Outcome result = run_tool(nth);
+    if (result.status == 0) {
+      EXPECT_EQ(result.out, baseline.out);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.log, baseline.log);
+      EXPECT_EQ(result.table, baseline.table);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(messages.count(result.err), 1U) << result.err;
+    seen.insert(result.err);
+    // What was written before the failure is what a complete run writes up to there.
+    EXPECT_EQ(kCompleteOut.compare(0, result.out.size(), result.out), 0) << result.out;
+    if (result.err != last_resort) {
+      ASSERT_TRUE(result.log.has_value());
+      EXPECT_TRUE(
+          result.log->size() >= result.err.size() &&
+          result.log->compare(result.log->size() - result.err.size(), result.err.size(), result.err) == 0)
+          << *result.log;
+    }
+  }
+  EXPECT_EQ(seen, messages);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -43,7 +43,7 @@ Failure same_file(std::string_view name) { return {text_with("Input and output a
 Outcome outcome_of(ReadResult result, const std::string& path) {
   switch (result) {
     case ReadResult::ok:
-      return std::nullopt;
+      break;
     case ReadResult::read_error:
       return Failure{text_with("Failed to read file: ", path)};
     case ReadResult::out_of_memory:
@@ -55,7 +55,7 @@ Outcome outcome_of(ReadResult result, const std::string& path) {
 Outcome outcome_of(WriteResult result) {
   switch (result) {
     case WriteResult::ok:
-      return std::nullopt;
+      break;
     case WriteResult::log_failed:
       return log_write_failed();
     case WriteResult::output_failed:

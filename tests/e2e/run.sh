@@ -288,16 +288,18 @@ failure_console_only "Failed to write file: tolvane.log"
 check none.inp
 
 case_begin "log fails while the table's rows are written"
-{ echo hdr; seq 100 299 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
+rows() { seq 10000 17999 | awk -v nl="$1" '{ printf "R%d    N%d%s", $1, $1, nl }'; }
+{ echo hdr; seq 10000 17999 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
 opened in.inp
 progress "Closing Input file: in.inp"
 heading
-# The file size limit cuts the log in the middle of the rows; the table holds the rows that the
-# log took whole, and the failure can be told on standard error alone.
-limit=1024
-logged=$(($limit - $(stat -c %s "$exp/tolvane.log")))
-seq 100 299 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' | head -n $((logged / (12 + ${#NL}))) >"$exp/tolvane.txt"
-seq 100 299 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' | head -c "$logged" >>"$exp/tolvane.log"
+# A file size limit cuts the log in the middle of the rows; the table holds the rows that the log
+# took whole, and the failure can be told on standard error alone. (The limit leaves room for a
+# coverage build's own files.)
+limit=65536
+logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
+rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
+rows "$NL" | head -c "$logged" >>"$exp/tolvane.log"
 failure_console_only "Failed to write file: tolvane.log"
 (
   trap '' XFSZ # a write past the limit then fails instead of ending the process

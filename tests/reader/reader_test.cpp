@@ -118,6 +118,8 @@ TEST(RecordParser, LongLinesKeepClassAndName) {
       {"long run of backslashes", "hdr\nU1\\\\\n" + slashes + "\n", {}},
       {"backslashes before a token", "hdr\n" + slashes + "U\\\nN\\\\\\\n", {{"", "U"}}},
       {"backslashes before a token, short end", "hdr\n" + slashes + "U\\\n", {}},
+      {"a few backslashes before a long token", "hdr\n" + std::string(100, '\\') + "U" + filler + "\\\\\\\n",
+       {{"", "U" + filler}}},
       {"long line ending CR LF", "hdr\nU1\\\\\n" + filler + "\\" + filler + "\\\\\\\r\n", {{"U1", filler}}},
       {"long line ending in a lone CR", "hdr\nU1\\\\\nN\\" + filler + "\\\\\\\r", {}},
       {"long first line", filler + "\\\\\nU1\\\\\nU2\\\\\\\n", {{"U1", "U2"}}},

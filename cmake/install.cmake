@@ -1,0 +1,56 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a .deb and a tarball on
+# Linux, a .zip on Windows.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # One folder to unzip and put on PATH: the program, its README and changelog, the example.
+  set(TOLVANE_BIN_DIR .)
+  set(TOLVANE_DOC_DIR .)
+else()
+  set(TOLVANE_BIN_DIR ${CMAKE_INSTALL_BINDIR})
+  set(TOLVANE_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+install(TARGETS tolvane RUNTIME DESTINATION ${TOLVANE_BIN_DIR})
+install(FILES README.md CHANGELOG.md DESTINATION ${TOLVANE_DOC_DIR})
+install(FILES examples/parts.inp examples/tolvane.txt DESTINATION ${TOLVANE_DOC_DIR}/examples)
+
+if(NOT WIN32)
+  # The manual page, with the version filled in, compressed as Debian installs manual pages.
+  configure_file(doc/tolvane.1.in tolvane.1 @ONLY)
+  find_program(TOLVANE_GZIP gzip)
+  if(TOLVANE_GZIP)
+    add_custom_command(OUTPUT tolvane.1.gz
+      COMMAND ${TOLVANE_GZIP} -9 -n -c tolvane.1 > tolvane.1.gz
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1
+      COMMENT "Compressing the manual page")
+    add_custom_target(tolvane_manual ALL DEPENDS tolvane.1.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+set(TOLVANE_PACKAGE_CONTACT "The tolvane developers" CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME tolvane)
+set(CPACK_PACKAGE_VENDOR "The tolvane developers")
+set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# tolvane-1.0.0-Linux-x86_64.deb, .tar.gz; tolvane-1.0.0-Windows-x86_64.zip
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads the record file written when the reference designators of a
+board were renumbered and writes the old-to-new pairs, sorted by old
+designator, to tolvane.txt, with a log of the run in tolvane.log.")
+
+include(CPack)

@@ -1,9 +1,16 @@
 #include "reader/reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace tolvane {
 
@@ -14,6 +21,45 @@ constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 // What a shrunk line keeps of its end: the three bytes that class it, plus a CR that may
 // turn out to stand before the line's LF.
 constexpr std::size_t kKeptTail = 4;
+
+// The line ends and backslashes of 64 bytes, bit i standing for byte i.
+struct Masks64 {
+  std::uint64_t line_ends;
+  std::uint64_t backslashes;
+};
+
+// Byte by byte: for processors without the vector compares.
+struct PlainMasks {
+  static Masks64 of(const char* at) {
+    Masks64 masks{0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+      masks.line_ends |= std::uint64_t{at[i] == '\n'} << i;
+      masks.backslashes |= std::uint64_t{at[i] == kBackslash} << i;
+    }
+    return masks;
+  }
+};
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Sixteen bytes to a compare, the results gathered a bit a byte.
+struct VectorMasks {
+  static Masks64 of(const char* at) {
+    const __m128i line_end = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8(kBackslash);
+    Masks64 masks{0, 0};
+    for (unsigned i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));  // NOLINT
+      const auto ends = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)));
+      const auto slashes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+      masks.line_ends |= std::uint64_t{ends} << (16 * i);
+      masks.backslashes |= std::uint64_t{slashes} << (16 * i);
+    }
+    return masks;
+  }
+};
+#else
+using VectorMasks = PlainMasks;
+#endif
 
 }  // namespace
 
@@ -40,24 +86,70 @@ void RecordParser::feed(std::string_view bytes) {
       return;
     }
     partial_.append(bytes.substr(0, newline));
-    end_line(partial_);
+    if (drop_cr_before_lf_) {
+      end_line<true>(partial_, first_token);
+    } else {
+      end_line<false>(partial_, first_token);
+    }
     keep_names();
     partial_.clear();
     shrink_at_ = first_shrink_;
     bytes.remove_prefix(newline + 1);
   }
-  // The hot loop: whole lines, taken in place.
-  for (std::size_t newline = bytes.find('\n'); newline != std::string_view::npos;
-       newline = bytes.find('\n')) {
-    end_line(bytes.substr(0, newline));
-    bytes.remove_prefix(newline + 1);
-  }
-  hold_partial(bytes);
+  // The choices made once for all the lines of these bytes, not once a line.
+  const bool vector = scanner_ == Scanner::vector;
+  const std::size_t unfinished =
+      drop_cr_before_lf_
+          ? (vector ? scan_lines<VectorMasks, true>(bytes) : scan_lines<PlainMasks, true>(bytes))
+          : (vector ? scan_lines<VectorMasks, false>(bytes) : scan_lines<PlainMasks, false>(bytes));
+  hold_partial(bytes.substr(unfinished));
   keep_names();  // the caller may reuse its bytes
 }
 
+// The hot loop. Each 64 bytes are looked at once, to make their masks; each line is then found
+// from them, its end and its first backslash alike, and taken in place: no call and no second
+// look at its bytes but for the last three, which class it.
+template <class Masks, bool kDropCr>
+std::size_t RecordParser::scan_lines(std::string_view bytes) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t line_start = 0;
+  std::uint64_t earlier_backslashes = 0;  // the mask of the 64 bytes before these
+  for (std::size_t base = 0; base < size; base += 64) {
+    Masks64 masks{};
+    if (size - base >= 64) {
+      masks = Masks::of(data + base);
+    } else {
+      char last[64] = {};  // NUL bytes are neither line ends nor backslashes
+      std::memcpy(last, data + base, size - base);
+      masks = Masks::of(last);
+    }
+    for (std::uint64_t ends = masks.line_ends; ends != 0; ends &= ends - 1) {
+      const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+      const std::string_view line(data + line_start, end - line_start);
+      line_start = end + 1;
+      if (line.size() >= 64) {
+        end_line<kDropCr>(line, first_token);
+        continue;
+      }
+      // The line's first token ends at its first backslash, found from the masks of these 64
+      // bytes and the 64 before: bit i of `backslashes` stands for byte i of the line. Only a
+      // line that names a record needs it.
+      end_line<kDropCr>(
+          line, [&masks, earlier_backslashes, base, start = end - line.size()](std::string_view whole) {
+            const std::uint64_t backslashes = start >= base ? masks.backslashes >> (start - base)
+                                                            : earlier_backslashes >> (64 - (base - start)) |
+                                                                  masks.backslashes << (base - start);
+            if ((backslashes & 1) != 0) return first_token(whole);  // it starts with backslashes
+            return whole.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
+          });
+    }
+    earlier_backslashes = masks.backslashes;
+  }
+  return line_start;
+}
+
 void RecordParser::keep_names() {
-  stores_.flush();
   // The old name may be a view of the group name's own copy (an old-name record whose group
   // began in earlier bytes), so it is copied before that copy is replaced.
   old_name_.keep();
@@ -66,34 +158,35 @@ void RecordParser::keep_names() {
 
 void RecordParser::finish() {
   if (in_first_line_) return;
-  take_line(partial_);  // the last line has no line end, so a CR at its end stays
-  stores_.flush();
+  take_line(partial_, first_token);  // the last line has no line end, so a CR at its end stays
   partial_.clear();
 }
 
-inline void RecordParser::end_line(std::string_view line) {
-  if (drop_cr_before_lf_ && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  take_line(line);
+template <bool kDropCr, class FirstToken>
+inline void RecordParser::end_line(std::string_view line, FirstToken first_token_of) {
+  if (kDropCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  take_line(line, first_token_of);
 }
 
-inline void RecordParser::take_line(std::string_view line) {
+template <class FirstToken>
+inline void RecordParser::take_line(std::string_view line, FirstToken first_token_of) {
   const std::size_t n = line.size();
   if (n < 3) return;
   const bool closes = line[n - 1] == kBackslash && line[n - 2] == kBackslash;
   if (!closes) {
     if (!group_open_) {
       group_open_ = true;
-      group_name_.set(first_token(line));
+      group_name_.set(first_token_of(line));
     }
     return;
   }
-  const std::string_view name = group_open_ ? group_name_.get() : first_token(line);
+  const std::string_view record = group_open_ ? group_name_.get() : first_token_of(line);
   const bool names_new = line[n - 3] == kBackslash;
   if (!names_new) {
-    old_name_.set(name);
-  } else if (!name.empty()) {
+    old_name_.set(record);
+  } else if (!record.empty()) {
     // Only a line of nothing but backslashes has no name: it stores nothing.
-    stores_.add(old_name_.get(), name);
+    map_.store(old_name_.get(), record);
   }
   group_open_ = false;
 }

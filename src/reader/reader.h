@@ -18,6 +18,16 @@ inline constexpr bool kDropCrBeforeLf = false;
 inline constexpr bool kDropCrBeforeLf = true;
 #endif
 
+/// How the reader finds the line ends and backslashes of its input: as bit masks, 64 bytes at a
+/// time, with SSE2 compares (every x86-64 processor has them) or byte by byte. Both give the same
+/// masks; the tool uses the vector one wherever the build has it.
+enum class Scanner { vector, plain };
+#if defined(__SSE2__) || defined(_M_X64)
+inline constexpr Scanner kDefaultScanner = Scanner::vector;
+#else
+inline constexpr Scanner kDefaultScanner = Scanner::plain;
+#endif
+
 /// The first token of `line`: its first maximal run of bytes that are not backslashes, or an
 /// empty view if the line holds nothing but backslashes.
 std::string_view first_token(std::string_view line);
@@ -32,17 +42,20 @@ std::string_view first_token(std::string_view line);
 class RecordParser {
  public:
   /// A line longer than `first_shrink` bytes that arrives in pieces is shrunk while it arrives,
-  /// and again each time it doubles; tests set it low to shrink often.
+  /// and again each time it doubles; tests set it low to shrink often. Tests also pick the scanner.
   explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf,
-                        std::size_t first_shrink = kFirstShrink)
-      : stores_(map),
+                        std::size_t first_shrink = kFirstShrink, Scanner scanner = kDefaultScanner)
+      : map_(map),
         drop_cr_before_lf_(drop_cr_before_lf),
         first_shrink_(first_shrink),
+        scanner_(scanner),
         shrink_at_(first_shrink) {}
 
   static constexpr std::size_t kFirstShrink = std::size_t{64} * 1024;
 
-  /// Takes the next bytes of the input.
+  /// Takes the next bytes of the input. They need stay valid only until feed returns: a name the
+  /// parser still holds then is copied before it returns. Throws std::bad_alloc or
+  /// std::length_error when the table cannot grow.
   void feed(std::string_view bytes);
 
   /// Marks the end of the input: a last line without a line end is taken as it stands.
@@ -67,16 +80,25 @@ class RecordParser {
     std::string own_;
   };
 
-  void end_line(std::string_view line);
-  /// Makes every queued store and copies the names held, before the bytes they lie in go away.
+  /// Takes every whole line of `bytes`; returns where the last, unfinished one begins.
+  template <class Masks, bool kDropCr>
+  std::size_t scan_lines(std::string_view bytes);
+  /// Takes a line without its LF (dropping a CR before it if kDropCr); `first_token_of(line)`
+  /// gives the first token of the line.
+  template <bool kDropCr, class FirstToken>
+  void end_line(std::string_view line, FirstToken first_token_of);
+  /// Takes a line without its line end.
+  template <class FirstToken>
+  void take_line(std::string_view line, FirstToken first_token_of);
+  /// Copies the names held before the bytes they lie in go away.
   void keep_names();
-  void take_line(std::string_view line);
   void hold_partial(std::string_view bytes);
   void shrink_partial();
 
-  StoreQueue stores_;  // holds views of names until it is flushed
+  DesignatorMap& map_;
   bool drop_cr_before_lf_;
   std::size_t first_shrink_;
+  Scanner scanner_;
   bool in_first_line_ = true;
   std::string partial_;    // the line read so far whose end has not arrived yet
   std::size_t shrink_at_;  // size of partial_ at which it is next shrunk

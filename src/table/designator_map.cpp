@@ -1,6 +1,7 @@
 #include "table/designator_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -9,12 +10,19 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::size_t kFirstIndexSize = 64;
+// For the few helpers of the common store that the compiler would otherwise leave as calls.
+#if defined(__GNUC__) || defined(__clang__)
+#define TOLVANE_INLINE [[gnu::always_inline]] inline
+#else
+#define TOLVANE_INLINE inline
+#endif
+
+constexpr std::size_t kFirstSize = 64;
 constexpr std::size_t kMinDeadBytesToCompact = std::size_t{64} * 1024;
 
-// Designators are short, and the reader hashes one per record: a word-at-a-time multiply-xor
+// Designators are short, and the reader stores one per record: a word-at-a-time multiply-xor
 // hash with a full final mix costs a few instructions where a general byte hash costs dozens.
-std::uint64_t mix(std::uint64_t value) {
+TOLVANE_INLINE std::uint64_t mix(std::uint64_t value) {
   value ^= value >> 31;
   value *= 0x7fb5d329728ea185ULL;
   value ^= value >> 27;
@@ -28,77 +36,90 @@ std::uint64_t load(const char* at, std::size_t size) {
   return word;
 }
 
-// Up to eight bytes as one word, in at most two loads that may overlap and without a loop or a
-// call. Every byte lands in the word, so two runs of the same length are equal exactly when
-// their words are.
-std::uint64_t short_word(const char* at, std::size_t size) {
-  if (size >= 4) return load(at, 4) | load(at + size - 4, 4) << 32;
-  if (size == 0) return 0;
-  return std::uint64_t{static_cast<unsigned char>(at[0])} |
-         std::uint64_t{static_cast<unsigned char>(at[size / 2])} << 8 |
-         std::uint64_t{static_cast<unsigned char>(at[size - 1])} << 16;
+TOLVANE_INLINE std::uint64_t byte_at(const char* at, std::size_t index) {
+  return static_cast<unsigned char>(at[index]);
 }
 
-std::uint64_t hash_of(std::string_view text) {
+// Four bytes with the first in the low bits, whatever the byte order (one load where it is
+// little-endian).
+TOLVANE_INLINE std::uint64_t little_endian32(const char* at) {
+  return byte_at(at, 0) | byte_at(at, 1) << 8 | byte_at(at, 2) << 16 | byte_at(at, 3) << 24;
+}
+
+std::uint64_t byteswap(std::uint64_t word) {
+  word = (word & 0x00ff00ff00ff00ffULL) << 8 | (word >> 8 & 0x00ff00ff00ff00ffULL);
+  word = (word & 0x0000ffff0000ffffULL) << 16 | (word >> 16 & 0x0000ffff0000ffffULL);
+  return word << 32 | word >> 32;
+}
+
+// Up to eight bytes as the word whose bytes in memory are those bytes, zero-padded: in at most
+// two loads that may overlap, without a loop or a call, and reading no byte past the text.
+TOLVANE_INLINE std::uint64_t in_place(const char* at, std::size_t size) {
+  std::uint64_t word = 0;  // byte i in bits 8i to 8i + 7
+  if (size >= 4) {
+    word = little_endian32(at) | little_endian32(at + size - 4) << (8 * (size - 4));
+  } else if (size > 0) {
+    word = byte_at(at, 0) | byte_at(at, size / 2) << (8 * (size / 2)) |
+           byte_at(at, size - 1) << (8 * (size - 1));
+  }
+  if constexpr (std::endian::native == std::endian::little) return word;
+  return byteswap(word);
+}
+
+// The first eight bytes of a word made by in_place, as a big-endian number.
+std::uint64_t big_endian(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return byteswap(word);
+  return word;
+}
+
+// A short key's hash, for its slot's place taken from the top bits: one multiply spreads every
+// bit of the word upwards, and folding the high half down first lets the last bytes move more
+// than the top few bits.
+TOLVANE_INLINE std::uint64_t hash_short(std::uint64_t word, std::size_t size) {
+  return (word ^ word >> 32 ^ size * 0x9e3779b97f4a7c15ULL) * 0xd6e8feb86659fd93ULL;
+}
+
+std::uint64_t hash_long(std::string_view text) {
   const char* at = text.data();
   std::size_t left = text.size();
   std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ left;
   for (; left > 8; at += 8, left -= 8) hash = mix(hash ^ load(at, 8));
-  return mix(hash ^ short_word(at, left));
+  return mix(hash ^ load(at, left));
 }
 
-// Copies `from` to `to`; short designators in a few fixed-size moves rather than a call.
-void copy_bytes(char* to, std::string_view from) {
-  const std::size_t size = from.size();
-  if (size > 8) {
-    std::memcpy(to, from.data(), size);
-  } else if (size >= 4) {
-    std::memcpy(to, from.data(), 4);
-    std::memcpy(to + size - 4, from.data() + size - 4, 4);
-  } else if (size > 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
-
-// Most designators are short; memcmp on a few bytes of varying length spends its time on
-// mispredicted branches.
-bool same_bytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() <= 8) return short_word(a.data(), a.size()) == short_word(b.data(), b.size());
-  return std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-
+// The length as a slot holds it; the key's is one more, so the longest either may be is one
+// short of the field's range.
 std::uint32_t checked_length(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("designator too long");
-  }
   return static_cast<std::uint32_t>(text.size());
 }
 
 // The key's first eight bytes as a big-endian number, zero-padded: numbers that differ order
 // their keys as the keys themselves do (a short key's padding sorts it before its extensions).
 std::uint64_t prefix_of(std::string_view key) {
-  std::uint64_t prefix = 0;
-  for (std::size_t at = 0; at < 8; ++at) {
-    prefix <<= 8;
-    if (at < key.size()) prefix |= static_cast<unsigned char>(key[at]);
-  }
-  return prefix;
+  return big_endian(in_place(key.data(), std::min(key.size(), std::size_t{8})));
 }
 
 }  // namespace
 
-std::size_t DesignatorMap::slot_for(std::string_view key, std::uint64_t hash) const {
+std::size_t DesignatorMap::slot_for(std::string_view key) const {
   const std::size_t mask = slots_.size() - 1;
-  const std::uint32_t tag = tag_of(hash);
-  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+  const auto length = static_cast<std::uint32_t>(key.size() + 1);
+  const auto home = [this](std::uint64_t hash) { return static_cast<std::size_t>(hash >> shift_); };
+  if (key.size() <= kInPlace) {
+    // The common case: a key is equal exactly when its length and its word are.
+    const std::uint64_t word = in_place(key.data(), key.size());
+    for (std::size_t slot = home(hash_short(word, key.size()));; slot = (slot + 1) & mask) {
+      const Slot& held = slots_[slot];
+      if ((held.key_length == length && held.key == word) || held.key_length == 0) return slot;
+    }
+  }
+  for (std::size_t slot = home(hash_long(key));; slot = (slot + 1) & mask) {
     const Slot& held = slots_[slot];
-    if (held.entry == 0) return slot;
-    if (held.tag == tag && same_bytes(key_of(entries_[held.entry - 1]), key)) return slot;
+    if (held.key_length == 0) return slot;
+    if (held.key_length == length && std::memcmp(bytes_.data() + held.key, key.data(), key.size()) == 0)
+      return slot;
   }
 }
 
@@ -108,124 +129,142 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
   return offset;
 }
 
-std::uint64_t DesignatorMap::hash(std::string_view old_name) { return hash_of(old_name); }
-
-const void* DesignatorMap::lookup_address(std::uint64_t key_hash, int depth) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& home = slots_[static_cast<std::size_t>(key_hash) & (slots_.size() - 1)];
-  if (depth == 0) return &home;
-  if (home.entry == 0 || home.tag != tag_of(key_hash)) return nullptr;
-  const Entry& entry = entries_[home.entry - 1];
-  if (depth == 1) return &entry;
-  return bytes_.data() + entry.key_offset;
-}
-
-void StoreQueue::add(std::string_view old_name, std::string_view new_name) {
-  if (count_ == kLength) store_oldest();
-  const std::uint64_t hash = DesignatorMap::hash(old_name);
-  at(first_ + count_) = Pending{old_name, new_name, hash};
-  ++count_;
-  // Each queued store moves one step further along its chain of loads as the queue advances.
-  prefetch(map_.lookup_address(hash, 0));
-  if (count_ > kLength / 3) prefetch(map_.lookup_address(at(first_ + count_ - 1 - kLength / 3).hash, 1));
-  if (count_ > 2 * kLength / 3)
-    prefetch(map_.lookup_address(at(first_ + count_ - 1 - 2 * kLength / 3).hash, 2));
-}
-
-void StoreQueue::flush() {
-  while (count_ > 0) store_oldest();
-}
-
-void StoreQueue::store_oldest() {
-  const Pending& oldest = at(first_);
-  map_.store(oldest.old_name, oldest.new_name, oldest.hash);
-  ++first_;
-  --count_;
-}
-
-void DesignatorMap::store(std::string_view old_name, std::string_view new_name, std::uint64_t key_hash) {
-  const std::uint32_t new_length = checked_length(new_name);
-  // Keep the index at most half full, so probe runs stay short.
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow_index();
-
-  const std::size_t slot = slot_for(old_name, key_hash);
-  if (slots_[slot].entry == 0) {
-    if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("too many designators");
+void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
+  if (old_name.size() <= kInPlace && new_name.size() <= kInPlace && size_ < grow_at_) {
+    // The common case, in one piece: a short key found or placed, and a short value set in place.
+    const std::uint64_t key = in_place(old_name.data(), old_name.size());
+    const auto key_length = static_cast<std::uint32_t>(old_name.size() + 1);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash_short(key, old_name.size()) >> shift_);
+    while (!(slots_[at].key_length == key_length && slots_[at].key == key) && slots_[at].key_length != 0) {
+      at = (at + 1) & mask;
     }
-    const std::uint32_t key_length = checked_length(old_name);
-    Entry entry{};
-    entry.key_offset = append_bytes(old_name);
-    entry.key_length = key_length;
-    entry.value_offset = append_bytes(new_name);
-    entry.value_length = new_length;
-    entries_.push_back(entry);
-    slots_[slot] = Slot{static_cast<std::uint32_t>(entries_.size()), tag_of(key_hash)};
+    Slot& slot = slots_[at];
+    if (slot.key_length == 0) {
+      slot = Slot{key, 0, key_length, 0};
+      ++size_;
+    } else if (slot.value_length > kInPlace) {
+      set_value(slot, new_name);
+      compact_if_worth_it();
+      return;
+    }
+    slot.value = in_place(new_name.data(), new_name.size());
+    slot.value_length = static_cast<std::uint32_t>(new_name.size());
     return;
   }
+  store_any(old_name, new_name);
+}
 
-  Entry& entry = entries_[slots_[slot].entry - 1];
-  if (new_length <= entry.value_length) {
-    // Reuse the old value's bytes; any tail it leaves is dead.
-    copy_bytes(bytes_.data() + entry.value_offset, new_name);
-    dead_bytes_ += entry.value_length - new_length;
+void DesignatorMap::store_any(std::string_view old_name, std::string_view new_name) {
+  const std::uint32_t key_length = checked_length(old_name) + 1;
+  if (size_ >= grow_at_) grow();
+
+  Slot& slot = slots_[slot_for(old_name)];
+  if (slot.key_length == 0) {
+    Slot fresh{};
+    fresh.key =
+        old_name.size() <= kInPlace ? in_place(old_name.data(), old_name.size()) : append_bytes(old_name);
+    fresh.key_length = key_length;
+    set_value(fresh, new_name);
+    slot = fresh;
+    ++size_;
   } else {
-    entry.value_offset = append_bytes(new_name);
-    dead_bytes_ += entry.value_length;
+    set_value(slot, new_name);
   }
-  entry.value_length = new_length;
+  // Only once the slot is in place: compacting moves every long designator.
+  compact_if_worth_it();
+}
+
+void DesignatorMap::compact_if_worth_it() {
   if (dead_bytes_ > kMinDeadBytesToCompact && dead_bytes_ > bytes_.size() / 2) compact_arena();
+}
+
+void DesignatorMap::set_value(Slot& slot, std::string_view value) {
+  const std::uint32_t length = checked_length(value);
+  const bool was_long = slot.value_length > kInPlace;
+  if (length <= kInPlace) {
+    if (was_long) dead_bytes_ += slot.value_length;
+    slot.value = in_place(value.data(), length);
+  } else if (was_long && length <= slot.value_length) {
+    // Reuse the old value's bytes; any tail it leaves is dead.
+    std::memcpy(bytes_.data() + slot.value, value.data(), length);
+    dead_bytes_ += slot.value_length - length;
+  } else {
+    slot.value = append_bytes(value);
+    if (was_long) dead_bytes_ += slot.value_length;
+  }
+  slot.value_length = length;
 }
 
 std::optional<std::string_view> DesignatorMap::find(std::string_view old_name) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint32_t held = slots_[slot_for(old_name, hash_of(old_name))].entry;
-  if (held == 0) return std::nullopt;
-  return value_of(entries_[held - 1]);
+  const Slot& slot = slots_[slot_for(old_name)];
+  if (slot.key_length == 0) return std::nullopt;
+  return value_of(slot);
 }
 
-void DesignatorMap::grow_index() {
-  std::vector<Slot> bigger(std::max(kFirstIndexSize, slots_.size() * 2), Slot{0, 0});
-  slots_.swap(bigger);
-  // The keys are distinct, so each goes to the first empty slot of its run. Hashes are made a
-  // few entries ahead, so that the slot each lands in is fetched by the time it is needed.
-  constexpr std::size_t kAhead = 16;
-  std::uint64_t hashes[kAhead];
+void DesignatorMap::grow() {
+  const std::size_t size = std::max(kFirstSize, slots_.size() * 2);
+  // Sorting numbers slots in 32 bits.
+  if (size > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1)
+    throw std::length_error("too many designators");
+  std::vector<Slot> bigger(size, Slot{});
+  bigger.swap(slots_);
+  grow_at_ = size / 4 * 3;
+  shift_ = 64 - std::countr_zero(size);
+  // The keys are distinct, so each goes to the first empty slot of its run.
   const std::size_t mask = slots_.size() - 1;
-  const auto hash_ahead = [&](std::size_t index) {
-    if (index >= entries_.size()) return;
-    hashes[index % kAhead] = hash_of(key_of(entries_[index]));
-    prefetch(&slots_[static_cast<std::size_t>(hashes[index % kAhead]) & mask]);
-  };
-  for (std::size_t index = 0; index < kAhead; ++index) hash_ahead(index);
-  for (std::size_t index = 0; index < entries_.size(); ++index) {
-    const std::uint64_t key_hash = hashes[index % kAhead];
-    hash_ahead(index + kAhead);
-    std::size_t slot = static_cast<std::size_t>(key_hash) & mask;
-    while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
-    slots_[slot] = Slot{static_cast<std::uint32_t>(index + 1), tag_of(key_hash)};
+  for (const Slot& held : bigger) {
+    if (held.key_length == 0) continue;
+    const std::size_t length = held.key_length - 1;
+    const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
+    std::size_t slot = static_cast<std::size_t>(hash >> shift_);
+    while (slots_[slot].key_length != 0) slot = (slot + 1) & mask;
+    slots_[slot] = held;
   }
 }
 
 void DesignatorMap::compact_arena() {
   std::string live;
   live.reserve(bytes_.size() - dead_bytes_);
-  for (Entry& entry : entries_) {
-    const std::uint64_t key_offset = live.size();
-    live.append(key_of(entry));
-    const std::uint64_t value_offset = live.size();
-    live.append(value_of(entry));
-    entry.key_offset = key_offset;
-    entry.value_offset = value_offset;
+  for (Slot& slot : slots_) {
+    if (has_long_key(slot)) {
+      const std::uint64_t offset = live.size();
+      live.append(key_of(slot));
+      slot.key = offset;
+    }
+    if (slot.value_length > kInPlace) {
+      const std::uint64_t offset = live.size();
+      live.append(value_of(slot));
+      slot.value = offset;
+    }
   }
   bytes_.swap(live);
   dead_bytes_ = 0;
 }
 
-std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_entries() const {
-  std::vector<Sorted> order(entries_.size());
-  for (std::size_t index = 0; index < entries_.size(); ++index) {
-    order[index] = {prefix_of(key_of(entries_[index])), static_cast<std::uint32_t>(index)};
+void DesignatorMap::prefetch_ahead([[maybe_unused]] const std::vector<Sorted>& order,
+                                   [[maybe_unused]] std::size_t at) const {
+#if defined(__GNUC__) || defined(__clang__)
+  constexpr std::size_t kSlotsAhead = 16;
+  constexpr std::size_t kBytesAhead = 8;
+  if (at + kSlotsAhead < order.size()) __builtin_prefetch(&slots_[order[at + kSlotsAhead].index]);
+  if (at + kBytesAhead < order.size()) {
+    const Slot& slot = slots_[order[at + kBytesAhead].index];
+    if (has_long_key(slot)) __builtin_prefetch(bytes_.data() + slot.key);
+    if (slot.value_length > kInPlace) __builtin_prefetch(bytes_.data() + slot.value);
+  }
+#endif
+}
+
+std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_slots() const {
+  std::vector<Sorted> order;
+  order.reserve(size_);
+  for (std::size_t index = 0; index < slots_.size(); ++index) {
+    const Slot& slot = slots_[index];
+    if (slot.key_length == 0) continue;
+    const std::uint64_t prefix = has_long_key(slot) ? prefix_of(key_of(slot)) : big_endian(slot.key);
+    order.push_back({prefix, static_cast<std::uint32_t>(index)});
   }
   sort_by_key(order.data(), order.data() + order.size(), 0);
   return order;

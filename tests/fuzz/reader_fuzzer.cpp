@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the record reader and holds it to the plain rules: its table must be
-// the one the line-at-a-time model makes, whatever pieces the input arrives in and however often
-// long lines are shrunk, and no designator may hold a backslash or a line end.
+// the one the line-at-a-time model makes, with either line scanner, whatever pieces the input
+// arrives in and however often long lines are shrunk, and no designator may hold a backslash or a
+// line end. Each piece comes from a heap buffer of its own, freed as soon as feed returns, so
+// that a name still held as a view into fed bytes is a use after free under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,12 +30,15 @@ void require(bool condition, const char* what) {
 
 /// Reads `input` with the real reader, in pieces whose sizes come from `next_piece`.
 template <class NextPiece>
-Pairs read(std::string_view input, bool drop_cr, std::size_t first_shrink, NextPiece next_piece) {
+Pairs read(std::string_view input, tolvane::Scanner scanner, bool drop_cr, std::size_t first_shrink,
+           NextPiece next_piece) {
   tolvane::DesignatorMap map;
-  tolvane::RecordParser parser(map, drop_cr, first_shrink);
+  tolvane::RecordParser parser(map, drop_cr, first_shrink, scanner);
   while (!input.empty()) {
     const std::size_t piece = std::min(input.size(), next_piece());
-    parser.feed(input.substr(0, piece));
+    const auto buffer = std::make_unique<char[]>(piece);
+    std::memcpy(buffer.get(), input.data(), piece);
+    parser.feed({buffer.get(), piece});
     input.remove_prefix(piece);
   }
   parser.finish();
@@ -56,20 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
 
-    // Whole, byte by byte, and in pieces of sizes drawn from the input itself.
-    require(
-        read(input, drop_cr, tolvane::RecordParser::kFirstShrink, [&] { return input.size(); }) == expected,
-        "read whole, the table differs from the model's");
-    require(read(input, drop_cr, 1, [] { return std::size_t{1}; }) == expected,
-            "read byte by byte, the table differs from the model's");
-    std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;
-    for (const std::size_t first_shrink : {std::size_t{5}, std::size_t{9}, std::size_t{64}}) {
-      const auto random_piece = [&] {
-        state = state * 1664525U + 1013904223U;
-        return std::size_t{1} + (state >> 24) % 23;
-      };
-      require(read(input, drop_cr, first_shrink, random_piece) == expected,
-              "read in pieces of random sizes, the table differs from the model's");
+    // Whole, byte by byte, and in pieces of sizes drawn from the input itself, with each scanner.
+    for (const tolvane::Scanner scanner : {tolvane::Scanner::vector, tolvane::Scanner::plain}) {
+      require(read(input, scanner, drop_cr, tolvane::RecordParser::kFirstShrink,
+                   [&] { return input.size(); }) == expected,
+              "read whole, the table differs from the model's");
+      require(read(input, scanner, drop_cr, 1, [] { return std::size_t{1}; }) == expected,
+              "read byte by byte, the table differs from the model's");
+      std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;
+      for (const std::size_t first_shrink : {std::size_t{5}, std::size_t{9}, std::size_t{64}}) {
+        const auto random_piece = [&] {
+          state = state * 1664525U + 1013904223U;
+          // Small pieces cut lines often; larger ones also cut the 64-byte blocks lines are scanned in.
+          return std::size_t{1} + (state >> 24) % (first_shrink == 64 ? 300 : 23);
+        };
+        require(read(input, scanner, drop_cr, first_shrink, random_piece) == expected,
+                "read in pieces of random sizes, the table differs from the model's");
+      }
     }
   }
   return 0;

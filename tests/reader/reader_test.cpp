@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,14 +26,30 @@ Pairs pairs_of(const DesignatorMap& map) {
   return pairs;
 }
 
-/// Parses `input` fed in pieces of `piece` bytes (all at once when 0).
+/// Parses `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
+/// must agree. Each piece comes from a heap buffer of its own that is freed as soon as feed
+/// returns, so that a name still held as a view into fed bytes is a use after free under
+/// AddressSanitizer.
 Pairs parse(std::string_view input, std::size_t piece = 0, bool drop_cr = true) {
-  DesignatorMap map;
-  RecordParser parser(map, drop_cr);
   if (piece == 0) piece = input.size() + 1;
-  for (std::size_t at = 0; at < input.size(); at += piece) parser.feed(input.substr(at, piece));
-  parser.finish();
-  return pairs_of(map);
+  Pairs by_vector;
+  for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
+    DesignatorMap map;
+    RecordParser parser(map, drop_cr, RecordParser::kFirstShrink, scanner);
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+      const std::string_view bytes = input.substr(at, piece);
+      const auto buffer = std::make_unique<char[]>(bytes.size());
+      std::memcpy(buffer.get(), bytes.data(), bytes.size());
+      parser.feed({buffer.get(), bytes.size()});
+    }
+    parser.finish();
+    if (scanner == Scanner::vector) {
+      by_vector = pairs_of(map);
+    } else {
+      EXPECT_EQ(pairs_of(map), by_vector) << "the two scanners differ";
+    }
+  }
+  return by_vector;
 }
 
 struct Case {

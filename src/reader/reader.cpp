@@ -33,8 +33,8 @@ struct PlainMasks {
   static Masks64 of(const char* at) {
     Masks64 masks{0, 0};
     for (unsigned i = 0; i < 64; ++i) {
-      masks.line_ends |= std::uint64_t{at[i] == '\n'} << i;
-      masks.backslashes |= std::uint64_t{at[i] == kBackslash} << i;
+      masks.line_ends |= static_cast<std::uint64_t>(at[i] == '\n') << i;
+      masks.backslashes |= static_cast<std::uint64_t>(at[i] == kBackslash) << i;
     }
     return masks;
   }

@@ -204,14 +204,15 @@ std::optional<std::string_view> DesignatorMap::find(std::string_view old_name) c
 }
 
 void DesignatorMap::grow() {
-  const std::size_t size = std::max(kFirstSize, slots_.size() * 2);
+  const std::size_t count = std::max(kFirstSize, slots_.size() * 2);
   // Sorting numbers slots in 32 bits.
-  if (size > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1)
+  if (count > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
     throw std::length_error("too many designators");
-  std::vector<Slot> bigger(size, Slot{});
+  }
+  std::vector<Slot> bigger(count, Slot{});
   bigger.swap(slots_);
-  grow_at_ = size / 4 * 3;
-  shift_ = 64 - std::countr_zero(size);
+  grow_at_ = count / 4 * 3;
+  shift_ = 64 - std::countr_zero(count);
   // The keys are distinct, so each goes to the first empty slot of its run.
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& held : bigger) {

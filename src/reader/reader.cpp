@@ -149,7 +149,13 @@ std::size_t RecordParser::scan_lines(std::string_view bytes) {
   return line_start;
 }
 
+void RecordParser::store_pending() {
+  map_.store_batch({pending_, pending_count_});
+  pending_count_ = 0;
+}
+
 void RecordParser::keep_names() {
+  store_pending();
   // The old name may be a view of the group name's own copy (an old-name record whose group
   // began in earlier bytes), so it is copied before that copy is replaced.
   old_name_.keep();
@@ -159,6 +165,7 @@ void RecordParser::keep_names() {
 void RecordParser::finish() {
   if (in_first_line_) return;
   take_line(partial_, first_token);  // the last line has no line end, so a CR at its end stays
+  store_pending();
   partial_.clear();
 }
 
@@ -186,7 +193,8 @@ inline void RecordParser::take_line(std::string_view line, FirstToken first_toke
     old_name_.set(record);
   } else if (!record.empty()) {
     // Only a line of nothing but backslashes has no name: it stores nothing.
-    map_.store(old_name_.get(), record);
+    pending_[pending_count_++] = {old_name_.get(), record};
+    if (pending_count_ == kBatch) store_pending();
   }
   group_open_ = false;
 }

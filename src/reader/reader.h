@@ -90,12 +90,19 @@ class RecordParser {
   /// Takes a line without its line end.
   template <class FirstToken>
   void take_line(std::string_view line, FirstToken first_token_of);
-  /// Copies the names held before the bytes they lie in go away.
+  /// Makes the stores queued so far.
+  void store_pending();
+  /// Makes the queued stores and copies the names held, before the bytes they lie in go away.
   void keep_names();
   void hold_partial(std::string_view bytes);
   void shrink_partial();
 
   DesignatorMap& map_;
+  // Stores are queued and made a batch at a time, so that the map can fetch a batch's slots
+  // together; the names are views, valid until keep_names.
+  static constexpr std::size_t kBatch = 32;
+  DesignatorMap::Pair pending_[kBatch] = {};
+  std::size_t pending_count_ = 0;
   bool drop_cr_before_lf_;
   std::size_t first_shrink_;
   Scanner scanner_;

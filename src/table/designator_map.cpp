@@ -129,30 +129,72 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
   return offset;
 }
 
+// The common case, in one piece: a short key found or placed, probing from `at`, and a short
+// value set in place. The index has room for one more key.
+TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t key_size, std::size_t at,
+                                               std::string_view new_name) {
+  const auto key_length = static_cast<std::uint32_t>(key_size + 1);
+  const std::size_t mask = slots_.size() - 1;
+  while (!(slots_[at].key_length == key_length && slots_[at].key == key) && slots_[at].key_length != 0) {
+    at = (at + 1) & mask;
+  }
+  Slot& slot = slots_[at];
+  if (slot.key_length == 0) {
+    slot = Slot{key, 0, key_length, 0};
+    ++size_;
+  } else if (slot.value_length > kInPlace) {
+    set_value(slot, new_name);
+    compact_if_worth_it();
+    return;
+  }
+  slot.value = in_place(new_name.data(), new_name.size());
+  slot.value_length = static_cast<std::uint32_t>(new_name.size());
+}
+
 void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
   if (old_name.size() <= kInPlace && new_name.size() <= kInPlace && size_ < grow_at_) {
-    // The common case, in one piece: a short key found or placed, and a short value set in place.
     const std::uint64_t key = in_place(old_name.data(), old_name.size());
-    const auto key_length = static_cast<std::uint32_t>(old_name.size() + 1);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(hash_short(key, old_name.size()) >> shift_);
-    while (!(slots_[at].key_length == key_length && slots_[at].key == key) && slots_[at].key_length != 0) {
-      at = (at + 1) & mask;
-    }
-    Slot& slot = slots_[at];
-    if (slot.key_length == 0) {
-      slot = Slot{key, 0, key_length, 0};
-      ++size_;
-    } else if (slot.value_length > kInPlace) {
-      set_value(slot, new_name);
-      compact_if_worth_it();
-      return;
-    }
-    slot.value = in_place(new_name.data(), new_name.size());
-    slot.value_length = static_cast<std::uint32_t>(new_name.size());
+    store_short(key, old_name.size(), static_cast<std::size_t>(hash_short(key, old_name.size()) >> shift_),
+                new_name);
     return;
   }
   store_any(old_name, new_name);
+}
+
+void DesignatorMap::store_batch(std::span<const Pair> pairs) {
+  // A table that fits in the processor's caches gains nothing from asking for its slots early.
+  constexpr std::size_t kLarge = std::size_t{1} << 16;  // slots: 1.5 MiB
+  if (slots_.size() < kLarge) {
+    for (const Pair& pair : pairs) store(pair.old_name, pair.new_name);
+    return;
+  }
+  // Room for the whole batch first, so that no slot moves between its fetch and its store.
+  while (size_ + pairs.size() > grow_at_) grow();
+  constexpr std::size_t kAhead = 32;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  for (std::size_t first = 0; first < pairs.size(); first += kAhead) {
+    const std::size_t count = std::min(kAhead, pairs.size() - first);
+    std::uint64_t keys[kAhead];
+    std::size_t homes[kAhead];
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pair& pair = pairs[first + i];
+      homes[i] = kNone;
+      if (pair.old_name.size() > kInPlace || pair.new_name.size() > kInPlace) continue;
+      keys[i] = in_place(pair.old_name.data(), pair.old_name.size());
+      homes[i] = static_cast<std::size_t>(hash_short(keys[i], pair.old_name.size()) >> shift_);
+#if defined(__GNUC__) || defined(__clang__)
+      __builtin_prefetch(&slots_[homes[i]]);
+#endif
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pair& pair = pairs[first + i];
+      if (homes[i] == kNone) {
+        store_any(pair.old_name, pair.new_name);
+      } else {
+        store_short(keys[i], pair.old_name.size(), homes[i], pair.new_name);
+      }
+    }
+  }
 }
 
 void DesignatorMap::store_any(std::string_view old_name, std::string_view new_name) {
@@ -213,15 +255,37 @@ void DesignatorMap::grow() {
   bigger.swap(slots_);
   grow_at_ = count / 4 * 3;
   shift_ = 64 - std::countr_zero(count);
-  // The keys are distinct, so each goes to the first empty slot of its run.
+
+  // The keys are distinct, so each goes to the first empty slot of its run. The new slots lie far
+  // apart: each is asked for a few keys before it is filled.
   const std::size_t mask = slots_.size() - 1;
-  for (const Slot& held : bigger) {
-    if (held.key_length == 0) continue;
-    const std::size_t length = held.key_length - 1;
-    const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
-    std::size_t slot = static_cast<std::size_t>(hash >> shift_);
+  struct Move {
+    std::size_t from;
+    std::size_t home;
+  };
+  constexpr std::size_t kAhead = 16;
+  Move moves[kAhead] = {};
+  std::size_t first = 0;  // moves[first % kAhead] up to moves[last % kAhead] are pending
+  std::size_t last = 0;
+  std::size_t next = 0;  // the next old slot to look at
+  const auto plan = [&] {
+    for (; last - first < kAhead && next < bigger.size(); ++next) {
+      const Slot& held = bigger[next];
+      if (held.key_length == 0) continue;
+      const std::size_t length = held.key_length - 1;
+      const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
+      const auto home = static_cast<std::size_t>(hash >> shift_);
+#if defined(__GNUC__) || defined(__clang__)
+      __builtin_prefetch(&slots_[home], 1);
+#endif
+      moves[last++ % kAhead] = {next, home};
+    }
+  };
+  for (plan(); first != last; plan()) {
+    const Move move = moves[first++ % kAhead];
+    std::size_t slot = move.home;
     while (slots_[slot].key_length != 0) slot = (slot + 1) & mask;
-    slots_[slot] = held;
+    slots_[slot] = bigger[move.from];
   }
 }
 
@@ -247,8 +311,10 @@ void DesignatorMap::compact_arena() {
 void DesignatorMap::prefetch_ahead([[maybe_unused]] const std::vector<Sorted>& order,
                                    [[maybe_unused]] std::size_t at) const {
 #if defined(__GNUC__) || defined(__clang__)
+  // A slot is asked for well ahead; the arena bytes of a long designator only once its slot has
+  // arrived, since reading the slot to find them would itself wait.
   constexpr std::size_t kSlotsAhead = 16;
-  constexpr std::size_t kBytesAhead = 8;
+  constexpr std::size_t kBytesAhead = 4;
   if (at + kSlotsAhead < order.size()) __builtin_prefetch(&slots_[order[at + kSlotsAhead].index]);
   if (at + kBytesAhead < order.size()) {
     const Slot& slot = slots_[order[at + kBytesAhead].index];

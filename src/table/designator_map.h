@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ class DesignatorMap {
   /// Stores `new_name` under `old_name`, replacing any value stored there before.
   /// Throws std::bad_alloc or std::length_error when the table cannot grow.
   void store(std::string_view old_name, std::string_view new_name);
+
+  /// An old designator and its new one, as views that store_batch reads before it returns.
+  struct Pair {
+    std::string_view old_name;
+    std::string_view new_name;
+  };
+
+  /// Stores each pair in turn, as store() would. A large table's slots lie far apart in memory;
+  /// a batch asks for all of its slots before it needs the first, rather than waiting for each.
+  void store_batch(std::span<const Pair> pairs);
 
   /// The number of distinct old designators stored.
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -70,6 +81,9 @@ class DesignatorMap {
     return {bytes_.data() + word, length};
   }
 
+  /// store() for a key and value of up to kInPlace bytes, the key given as its word; probes from
+  /// slot `at`. The index must have room for one more key.
+  void store_short(std::uint64_t key, std::size_t key_size, std::size_t at, std::string_view new_name);
   /// store() for designators of any length.
   void store_any(std::string_view old_name, std::string_view new_name);
   /// The slot holding `key`, or the empty slot where it belongs.

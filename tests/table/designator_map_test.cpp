@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -99,6 +100,43 @@ TEST(DesignatorMap, LargeTablesComeOutInByteOrder) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   EXPECT_EQ(keys_in_order(map), keys);
+}
+
+std::vector<std::pair<std::string, std::string>> pairs_in_order(const DesignatorMap& map) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
+    pairs.emplace_back(old_name, new_name);
+    return true;
+  });
+  return pairs;
+}
+
+// A batch stores as the same stores one at a time would, in small and large tables alike (a
+// large one fetches its slots ahead), with short and long designators mixed, and with the same
+// key more than once in a batch.
+TEST(DesignatorMap, BatchesStoreAsSingleStoresDo) {
+  std::vector<std::string> names;
+  unsigned state = 7;
+  for (int i = 0; i < 240000; ++i) {
+    state = state * 1103515245U + 12345U;
+    const unsigned pick = state >> 16;
+    std::string name = (pick % 7 == 0 ? "LONG-DESIGNATOR-" : "R") + std::to_string(pick % 90000);
+    names.push_back(std::move(name));
+  }
+  DesignatorMap one_by_one;
+  DesignatorMap batched;
+  std::vector<DesignatorMap::Pair> batch;
+  for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+    one_by_one.store(names[i], names[i + 1]);
+    batch.push_back({names[i], names[i + 1]});
+    if (batch.size() == 1 + i % 97) {
+      batched.store_batch(batch);
+      batch.clear();
+    }
+  }
+  batched.store_batch(batch);
+  EXPECT_EQ(batched.size(), one_by_one.size());
+  EXPECT_EQ(pairs_in_order(batched), pairs_in_order(one_by_one));
 }
 
 TEST(DesignatorMap, WalkStopsWhenTheVisitorSaysSo) {

@@ -117,7 +117,9 @@ TEST(RecordParser, ResultDoesNotDependOnHowInputIsCut) {
 
 TEST(RecordParser, KeepsEveryCrWhenTheRuntimeDroppedItAlready) {
   // As on Windows, where text mode has turned CR LF into LF before the reader sees it.
-  EXPECT_EQ(parse("hdr\nU1\\\\\nU7\r\nx\\\\\\\n", 0, false), (Pairs{{"U1", "U7\r"}}));
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+    EXPECT_EQ(parse("hdr\nU1\\\\\nU7\r\nx\\\\\\\n", piece, false), (Pairs{{"U1", "U7\r"}}));
+  }
   EXPECT_EQ(parse("hdr\nU1\\\\\nU7\\\\\\\r\n", 0, false), Pairs{});
 }
 

@@ -57,12 +57,14 @@ TEST(DesignatorMap, SurvivesGrowthAndCompaction) {
     for (int i = 0; i < kKeys; ++i) {
       const std::string value =
           std::string(static_cast<std::size_t>(round * 7 % 11), 'v') + std::to_string(i);
-      map.store("K" + std::to_string(i), value);
+      map.store((i % 2 == 0 ? "K" : "A-LONGER-KEY-") + std::to_string(i), value);
     }
   }
   ASSERT_EQ(map.size(), static_cast<std::size_t>(kKeys));
   for (int i = 0; i < kKeys; ++i) {
-    ASSERT_EQ(map.find("K" + std::to_string(i)), std::string(6, 'v') + std::to_string(i)) << i;
+    ASSERT_EQ(map.find((i % 2 == 0 ? "K" : "A-LONGER-KEY-") + std::to_string(i)),
+              std::string(6, 'v') + std::to_string(i))
+        << i;
   }
   const std::vector<std::string> keys = keys_in_order(map);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));

@@ -333,52 +333,10 @@ std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_slots() const {
     const std::uint64_t prefix = has_long_key(slot) ? prefix_of(key_of(slot)) : big_endian(slot.key);
     order.push_back({prefix, static_cast<std::uint32_t>(index)});
   }
-  sort_by_key(order.data(), order.data() + order.size(), 0);
+  // std::string_view compares through char_traits<char>, which orders bytes as unsigned char and
+  // puts a proper prefix first. (A radix sort on the prefixes gained nothing measurable here.)
+  std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) { return key_less(a, b); });
   return order;
-}
-
-// A radix sort on the prefixes' bytes, most significant first and in place, which needs no
-// second array and touches each element once per byte that tells keys apart. Small ranges, and
-// ranges whose prefixes are all equal, are left to a comparison sort on the whole keys:
-// std::string_view compares through char_traits<char>, which orders bytes as unsigned char and
-// puts a proper prefix first.
-void DesignatorMap::sort_by_key(Sorted* first, Sorted* last, int byte) const {
-  constexpr std::ptrdiff_t kSmall = 64;
-  const auto less = [this](const Sorted& a, const Sorted& b) { return key_less(a, b); };
-  for (;; ++byte) {
-    if (last - first <= kSmall || byte == 8) {
-      std::sort(first, last, less);
-      return;
-    }
-    const int shift = 56 - 8 * byte;
-    const auto digit = [shift](const Sorted& sorted) { return (sorted.prefix >> shift) & 0xff; };
-    std::size_t count[256] = {};
-    for (const Sorted* at = first; at != last; ++at) ++count[digit(*at)];
-    if (count[digit(*first)] == static_cast<std::size_t>(last - first)) continue;  // one digit for all
-
-    // Deal every element into its digit's bucket by following cycles of displaced elements.
-    Sorted* bucket_end[256];
-    Sorted* next[256];
-    Sorted* bucket_begin = first;
-    for (std::size_t d = 0; d < 256; ++d) {
-      next[d] = bucket_begin;
-      bucket_begin += count[d];
-      bucket_end[d] = bucket_begin;
-    }
-    for (std::size_t d = 0; d < 256; ++d) {
-      while (next[d] != bucket_end[d]) {
-        Sorted moving = *next[d];
-        for (std::size_t its = digit(moving); its != d; its = digit(moving)) std::swap(moving, *next[its]++);
-        *next[d]++ = moving;
-      }
-    }
-    Sorted* begin = first;
-    for (std::size_t d = 0; d < 256; ++d) {
-      if (count[d] > 1) sort_by_key(begin, bucket_end[d], byte + 1);
-      begin = bucket_end[d];
-    }
-    return;
-  }
 }
 
 }  // namespace tolvane

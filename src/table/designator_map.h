@@ -104,8 +104,6 @@ class DesignatorMap {
     std::uint32_t index;
   };
   [[nodiscard]] std::vector<Sorted> sorted_slots() const;
-  /// Sorts [first, last), whose prefixes agree on their first `byte` bytes.
-  void sort_by_key(Sorted* first, Sorted* last, int byte) const;
   [[nodiscard]] bool key_less(const Sorted& a, const Sorted& b) const {
     return a.prefix != b.prefix ? a.prefix < b.prefix : key_of(slots_[a.index]) < key_of(slots_[b.index]);
   }

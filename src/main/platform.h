@@ -18,8 +18,8 @@ struct FileName {
   std::string shown;
 };
 
-/// A fixed ASCII name such as tolvane.log.
-FileName fixed_name(const char* name);
+/// A fixed ASCII name such as tolvane.log, which every platform spells and shows alike.
+inline FileName fixed_name(const char* name) { return {name, name}; }
 
 /// The character type of the platform's own command line: char on POSIX, wchar_t on Windows.
 using NativeChar = std::filesystem::path::value_type;

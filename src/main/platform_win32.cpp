@@ -38,8 +38,6 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-FileName fixed_name(const char* name) { return {name, name}; }
-
 std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
   std::vector<FileName> arguments;
   for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], ansi(argv[at])});

@@ -17,6 +17,13 @@ namespace {
 #define TOLVANE_INLINE inline
 #endif
 
+// Asks the processor to start loading `address` into cache; a hint that changes nothing.
+TOLVANE_INLINE void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#endif
+}
+
 constexpr std::size_t kFirstSize = 64;
 constexpr std::size_t kMinDeadBytesToCompact = std::size_t{64} * 1024;
 
@@ -106,7 +113,6 @@ std::uint64_t prefix_of(std::string_view key) {
 std::size_t DesignatorMap::slot_for(std::string_view key) const {
   const std::size_t mask = slots_.size() - 1;
   const auto length = static_cast<std::uint32_t>(key.size() + 1);
-  const auto home = [this](std::uint64_t hash) { return static_cast<std::size_t>(hash >> shift_); };
   if (key.size() <= kInPlace) {
     // The common case: a key is equal exactly when its length and its word are.
     const std::uint64_t word = in_place(key.data(), key.size());
@@ -154,8 +160,7 @@ TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t ke
 void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
   if (old_name.size() <= kInPlace && new_name.size() <= kInPlace && size_ < grow_at_) {
     const std::uint64_t key = in_place(old_name.data(), old_name.size());
-    store_short(key, old_name.size(), static_cast<std::size_t>(hash_short(key, old_name.size()) >> shift_),
-                new_name);
+    store_short(key, old_name.size(), home(hash_short(key, old_name.size())), new_name);
     return;
   }
   store_any(old_name, new_name);
@@ -182,10 +187,8 @@ void DesignatorMap::store_batch(std::span<const Pair> pairs) {
       homes[i] = kNone;
       if (pair.old_name.size() > kInPlace || pair.new_name.size() > kInPlace) continue;
       keys[i] = in_place(pair.old_name.data(), pair.old_name.size());
-      homes[i] = static_cast<std::size_t>(hash_short(keys[i], pair.old_name.size()) >> shift_);
-#if defined(__GNUC__) || defined(__clang__)
-      __builtin_prefetch(&slots_[homes[i]]);
-#endif
+      homes[i] = home(hash_short(keys[i], pair.old_name.size()));
+      prefetch(&slots_[homes[i]]);
     }
     for (std::size_t i = 0; i < count; ++i) {
       const Pair& pair = pairs[first + i];
@@ -275,11 +278,9 @@ void DesignatorMap::grow() {
       if (held.key_length == 0) continue;
       const std::size_t length = held.key_length - 1;
       const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
-      const auto home = static_cast<std::size_t>(hash >> shift_);
-#if defined(__GNUC__) || defined(__clang__)
-      __builtin_prefetch(&slots_[home], 1);
-#endif
-      moves[last++ % kAhead] = {next, home};
+      const std::size_t place = home(hash);
+      prefetch(&slots_[place]);
+      moves[last++ % kAhead] = {next, place};
     }
   };
   for (plan(); first != last; plan()) {
@@ -309,20 +310,17 @@ void DesignatorMap::compact_arena() {
   dead_bytes_ = 0;
 }
 
-void DesignatorMap::prefetch_ahead([[maybe_unused]] const std::vector<Sorted>& order,
-                                   [[maybe_unused]] std::size_t at) const {
-#if defined(__GNUC__) || defined(__clang__)
+void DesignatorMap::prefetch_ahead(const std::vector<Sorted>& order, std::size_t at) const {
   // A slot is asked for well ahead; the arena bytes of a long designator only once its slot has
   // arrived, since reading the slot to find them would itself wait.
   constexpr std::size_t kSlotsAhead = 16;
   constexpr std::size_t kBytesAhead = 4;
-  if (at + kSlotsAhead < order.size()) __builtin_prefetch(&slots_[order[at + kSlotsAhead].index]);
+  if (at + kSlotsAhead < order.size()) prefetch(&slots_[order[at + kSlotsAhead].index]);
   if (at + kBytesAhead < order.size()) {
     const Slot& slot = slots_[order[at + kBytesAhead].index];
-    if (has_long_key(slot)) __builtin_prefetch(bytes_.data() + slot.key);
-    if (slot.value_length > kInPlace) __builtin_prefetch(bytes_.data() + slot.value);
+    if (has_long_key(slot)) prefetch(bytes_.data() + slot.key);
+    if (slot.value_length > kInPlace) prefetch(bytes_.data() + slot.value);
   }
-#endif
 }
 
 std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_slots() const {

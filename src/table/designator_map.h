@@ -86,6 +86,10 @@ class DesignatorMap {
   void store_short(std::uint64_t key, std::size_t key_size, std::size_t at, std::string_view new_name);
   /// store() for designators of any length.
   void store_any(std::string_view old_name, std::string_view new_name);
+  /// The slot where probing for a key with this hash starts: the hash's top bits.
+  [[nodiscard]] std::size_t home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> shift_);
+  }
   /// The slot holding `key`, or the empty slot where it belongs.
   [[nodiscard]] std::size_t slot_for(std::string_view key) const;
   /// Sets the slot's value, in place or in the arena; strong guarantee if the arena cannot grow.

@@ -31,8 +31,6 @@ void testing::fail_close_of(const std::string& name) { failing_close = name; }
 
 namespace platform {
 
-FileName fixed_name(const char* name) { return {name, name}; }
-
 std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
   std::vector<FileName> arguments;
   for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], std::filesystem::path(argv[at]).string()});

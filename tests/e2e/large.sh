@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Inputs too large to keep as fixtures, made as the case runs: long lines, long designators, long
+# runs of backslashes and a million designators.
+source "$(dirname "$0")/lib.sh"
+
+case_begin "a long line"
+{
+  printf 'hdr\nU1\\\\\nN\\'
+  times 3000000 y
+  printf '\\tail\\\\\\\n'
+} >in.inp
+complete in.inp U1 N
+check in.inp
+
+case_begin "a title line of tens of MiB"
+{ times 40000000 x; printf '\\\\\\\n'; } >in.inp
+complete in.inp
+check in.inp
+
+case_begin "a designator of tens of MiB"
+{ printf 'hdr\n'; times 20000000 y; printf '\\\\\nN\\%s\\\\\\\n' "$(times 1000 z)"; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+{ times 20000000 y; printf '    N%s' "$NL"; } | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check in.inp
+
+case_begin "nothing but backslashes"
+{ printf '\\\\\\\\\n\\\n\\\\\n\\\\\\\n'; times 1000000 '\\'; printf '\n'; times 3000001 '\\'; } >in.inp
+complete in.inp
+check in.inp
+
+case_begin "a million distinct old designators"
+{ echo hdr; million; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+seq 0 999999 | awk -v nl="$NL" '{ printf "R%07d    N%07d%s", $1, $1, nl }' | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
+progress "Closing Output file: tolvane.txt"
+check in.inp
+
+finish

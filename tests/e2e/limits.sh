@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Limits set on the process: a file size limit and a memory limit, each a failure with its message,
+# and peak memory that follows the table, not the file.
+source "$(dirname "$0")/lib.sh"
+
+case_begin "log fails while the table's rows are written"
+rows() { seq 10000 17999 | awk -v nl="$1" '{ printf "R%d    N%d%s", $1, $1, nl }'; }
+{ echo hdr; seq 10000 17999 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
+opened in.inp
+progress "Closing Input file: in.inp"
+heading
+# A file size limit cuts the log in the middle of the rows; the table holds the rows that the log
+# took whole, and the failure can be told on standard error alone. (The limit leaves room for a
+# coverage build's own files.)
+limit=65536
+logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
+rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
+rows "$NL" | head -c "$logged" >>"$exp/tolvane.log"
+failure_console_only "Failed to write file: tolvane.log"
+(
+  trap '' XFSZ # a write past the limit then fails instead of ending the process
+  ulimit -f $((limit / 1024))
+  tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+)
+verify $?
+
+# Sanitizers reserve memory of their own, so these run on plain builds only.
+if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then
+  case_begin "a table larger than the memory there is"
+  { echo hdr; million; } >in.inp
+  opened in.inp
+  failure "Out of memory reading file: in.inp"
+  (
+    ulimit -v 50000
+    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  )
+  verify $?
+
+  if [ -x /usr/bin/time ]; then
+    case_begin "memory follows the table, not the file"
+    { echo hdr; million; } >small.inp
+    { echo hdr; for _ in 1 2 3 4 5 6; do million; done; } >large.inp
+    peak() { /usr/bin/time -f '%M' "$tool" "$1" 2>&1 >/dev/null | tail -n 1; }
+    small_kib=$(peak small.inp)
+    large_kib=$(peak large.inp)
+    # The same table from a file six times larger: within 10% of the memory, and less memory than
+    # the larger file holds bytes.
+    if [ $((large_kib * 10)) -le $((small_kib * 11)) ] && [ $((small_kib * 1024)) -lt $(stat -c %s large.inp) ]; then
+      echo "ok: $name ($small_kib KiB, $large_kib KiB)"
+    else
+      echo "FAILED: $name: $small_kib KiB for $(stat -c %s small.inp) bytes, $large_kib KiB for $(stat -c %s large.inp) bytes"
+      failures=$((failures + 1))
+    fi
+    cd "$root" || exit 2
+  fi
+fi
+
+finish

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The command line: the record file's name as typed, whatever its characters, and the arguments
+# after it ignored.
+source "$(dirname "$0")/lib.sh"
+
+case_begin "complete run, extra arguments ignored"
+input parts.inp "first line U9\\\\" 'R2\\' 'C7\\\' 'R10\\' 'C8\\\' 'R1\\' 'C9\\\'
+existing tolvane.txt "old table"
+complete parts.inp R1 C9 R10 C8 R2 C7
+check parts.inp more args
+
+if [ "$target" = windows ]; then # backslash separators mean nothing special on Linux
+  case_begin "input path with backslash separators"
+  mkdir sub
+  input sub/in.inp hdr 'U1\\' 'U2\\\'
+  complete 'sub\in.inp' U1 U2
+  check 'sub\in.inp'
+fi
+
+case_begin "input path with spaces"
+input "my parts.inp" hdr 'U1\\' 'U2\\\'
+complete "my parts.inp" U1 U2
+check "my parts.inp"
+
+# Names outside ASCII. Windows opens the name as typed and shows it in the ANSI code page (1252
+# under Wine in a UTF-8 locale), with ? for each character that lacks, never a look-alike that
+# names another file. Linux takes and shows the bytes.
+shown() { if [ "$target" = windows ]; then printf '%s' "$2"; else printf '%s' "$1"; fi; }
+
+case_begin "a name outside the code page beside its look-alike"
+input 'Ωmega.inp' hdr 'U1\\' 'U2\\\'
+input 'Omega.inp' hdr 'D1\\' 'D2\\\'
+complete "$(shown 'Ωmega.inp' '?mega.inp')" U1 U2
+check 'Ωmega.inp'
+
+case_begin "a name in Chinese characters"
+input '部品.inp' hdr 'U1\\' 'U2\\\'
+complete "$(shown '部品.inp' '??.inp')" U1 U2
+check '部品.inp'
+
+case_begin "a missing name outside the code page beside its look-alike"
+input 'Omissing.inp' hdr 'D1\\' 'D2\\\'
+existing tolvane.txt "keep"
+failure "Unable to open file: $(shown 'Ωmissing.inp' '?missing.inp')"
+check 'Ωmissing.inp'
+
+case_begin "a Latin-1 name"
+input 'café.inp' hdr 'U1\\' 'U2\\\'
+complete "$(shown 'café.inp' $'caf\xe9.inp')" U1 U2
+check 'café.inp'
+
+if linux_only; then # byte paths that only Linux gives the tests
+  case_begin "input path with bytes that are not UTF-8"
+  path=$'parts \xe9\xff.inp'
+  input "$path" hdr 'U1\\' 'U2\\\'
+  complete "$path" U1 U2
+  check "$path"
+
+  case_begin "input path holding a newline"
+  path=$'two\nlines.inp'
+  input "$path" hdr 'U1\\' 'U2\\\'
+  complete "$path" U1 U2
+  check "$path"
+fi
+
+finish

@@ -27,15 +27,16 @@ Pairs pairs_of(const DesignatorMap& map) {
 }
 
 /// Parses `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
-/// must agree. Each piece comes from a heap buffer of its own that is freed as soon as feed
-/// returns, so that a name still held as a view into fed bytes is a use after free under
-/// AddressSanitizer.
-Pairs parse(std::string_view input, std::size_t piece = 0, bool drop_cr = true) {
+/// must agree, shrinking long lines from `first_shrink` bytes on. Each piece comes from a heap
+/// buffer of its own that is freed as soon as feed returns, so that a name still held as a view
+/// into fed bytes is a use after free under AddressSanitizer.
+Pairs parse(std::string_view input, std::size_t piece = 0, bool drop_cr = true,
+            std::size_t first_shrink = RecordParser::kFirstShrink) {
   if (piece == 0) piece = input.size() + 1;
   Pairs by_vector;
   for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
     DesignatorMap map;
-    RecordParser parser(map, drop_cr, RecordParser::kFirstShrink, scanner);
+    RecordParser parser(map, drop_cr, first_shrink, scanner);
     for (std::size_t at = 0; at < input.size(); at += piece) {
       const std::string_view bytes = input.substr(at, piece);
       const auto buffer = std::make_unique<char[]>(bytes.size());
@@ -99,6 +100,17 @@ const std::vector<Case> kCases = {
      "hdr\nU1\\a\nb\\\\\nPQ\\c\nd\\\\\\\nXY\\e\nf\\\\\n",
      {{"U1", "PQ"}}},
     {"class decided by the last three bytes", "hdr\nU1\\\\x\nA\\\\\nB\\\\\\\n", {{"U1", "B"}}},
+    // Lines of 63, 64 and 65 bytes: each takes its first token from the masks of two blocks
+    // when it straddles a block edge, and a line of 64 bytes or more is taken without them.
+    {"a 63-byte old name", "hdr\n" + std::string(61, 'A') + "\\\\\nR\\\\\\\n", {{std::string(61, 'A'), "R"}}},
+    {"a 64-byte old name", "hdr\n" + std::string(62, 'A') + "\\\\\nR\\\\\\\n", {{std::string(62, 'A'), "R"}}},
+    {"a 65-byte old name", "hdr\n" + std::string(63, 'A') + "\\\\\nR\\\\\\\n", {{std::string(63, 'A'), "R"}}},
+    {"a 64-byte line whose token ends early",
+     "hdr\nU1\\\\\nN\\" + std::string(59, 'x') + "\\\\\\\n",
+     {{"U1", "N"}}},
+    {"a 64-byte line of backslashes then a token",
+     "hdr\nU1\\\\\n" + std::string(60, '\\') + "N\\\\\\\n",
+     {{"U1", "N"}}},
 };
 
 TEST(RecordParser, PairsRecords) {
@@ -111,6 +123,33 @@ TEST(RecordParser, ResultDoesNotDependOnHowInputIsCut) {
   for (const Case& c : kCases) {
     for (std::size_t piece = 1; piece <= c.input.size(); ++piece) {
       ASSERT_EQ(parse(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+// The 64-byte blocks start right after the title: 0 to 63 empty lines (short lines, which change
+// nothing) after it put every line of every case at every place in a block.
+TEST(RecordParser, ResultDoesNotDependOnWhereBlocksBegin) {
+  for (const Case& c : kCases) {
+    const std::size_t title_end = c.input.find('\n');
+    if (title_end == std::string::npos) continue;
+    for (std::size_t shift = 1; shift < 64; ++shift) {
+      std::string input = c.input;
+      input.insert(title_end + 1, shift, '\n');
+      ASSERT_EQ(parse(input), c.expected) << c.name << ", shifted by " << shift;
+      ASSERT_EQ(parse(input, 64), c.expected) << c.name << ", shifted by " << shift << ", in blocks";
+    }
+  }
+}
+
+// Shrinking a line that is still arriving keeps its class and its name, however early it starts.
+TEST(RecordParser, ResultDoesNotDependOnHowOftenLongLinesShrink) {
+  for (const Case& c : kCases) {
+    for (std::size_t first_shrink = 1; first_shrink <= 12; ++first_shrink) {
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        ASSERT_EQ(parse(c.input, piece, true, first_shrink), c.expected)
+            << c.name << ", shrunk from " << first_shrink << " bytes, pieces of " << piece;
+      }
     }
   }
 }

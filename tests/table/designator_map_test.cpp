@@ -141,6 +141,76 @@ TEST(DesignatorMap, BatchesStoreAsSingleStoresDo) {
   EXPECT_EQ(pairs_in_order(batched), pairs_in_order(one_by_one));
 }
 
+// Values of up to eight bytes live in the slot, longer ones in the arena: replacing one kind by
+// the other, either way, and by a longer or shorter one of the same kind, leaves the last value.
+TEST(DesignatorMap, ReplacementsMoveValuesBetweenSlotAndArena) {
+  const std::string long_value = "A-VALUE-LONGER-THAN-A-SLOT";
+  const std::vector<std::vector<std::string>> sequences = {
+      {"short", long_value},                         // slot to arena
+      {long_value, "short"},                         // arena to slot
+      {long_value, "short", long_value + "-again"},  // and back
+      {long_value + "-and-more", long_value},        // a shorter long value reuses the bytes
+      {long_value, long_value + "-and-more"},        // a longer one does not fit them
+      {"12345678", "123456789", "12345678"},         // either side of the slot's size
+      {long_value, ""},
+  };
+  for (const std::string& key : {std::string("K1"), std::string("A-KEY-LONGER-THAN-A-SLOT")}) {
+    for (const auto& values : sequences) {
+      DesignatorMap map;
+      map.store("OTHER", "OTHER-VALUE-IN-THE-ARENA");
+      for (const std::string& value : values) map.store(key, value);
+      EXPECT_EQ(map.find(key), values.back()) << key << " after " << values.size() << " values";
+      EXPECT_EQ(map.find("OTHER"), "OTHER-VALUE-IN-THE-ARENA") << key;
+      EXPECT_EQ(map.size(), 2U);
+    }
+  }
+}
+
+// Compacting the arena moves every long designator; those stored before it and never touched
+// again must still read back, keys and values alike.
+TEST(DesignatorMap, CompactionKeepsDesignatorsItDoesNotReplace) {
+  DesignatorMap map;
+  // Many, so that the compacted arena cannot hold them where they were by chance.
+  const auto kept_key = [](int i) {
+    return (i % 2 == 0 ? "K" : "A-LONG-KEY-STORED-ONCE-") + std::to_string(i);
+  };
+  const auto kept_value = [](int i) { return "A-LONG-VALUE-STORED-ONCE-" + std::to_string(i * 7919); };
+  for (int i = 0; i < 40; ++i) map.store(kept_key(i), i % 3 == 0 ? "short" : kept_value(i));
+  // Replacing one long value by ever longer ones leaves megabytes of dead bytes behind.
+  std::string churn = "CHURN-";
+  for (int i = 0; i < 2000; ++i) {
+    churn += static_cast<char>('a' + i % 26);
+    map.store("CHURN", churn);
+  }
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(map.find(kept_key(i)), i % 3 == 0 ? "short" : kept_value(i)) << i;
+  EXPECT_EQ(map.find("CHURN"), churn);
+  EXPECT_EQ(map.size(), 41U);
+  const std::vector<std::string> keys = keys_in_order(map);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+// Keys that agree on their first eight bytes are ordered by the rest; a NUL byte is a byte like
+// any other, below every other one, and a key's zero padding must not make it equal to a key that
+// really ends in NUL bytes.
+TEST(DesignatorMap, OrdersKeysThatShareTheirFirstEightBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> sorted = {
+      "",           "\0"s,         "\0\0"s,         "ABCDEFG"s,     "ABCDEFG\0"s,
+      "ABCDEFGH",   "ABCDEFGH\0"s, "ABCDEFGH\0\0"s, "ABCDEFGH\0A"s, "ABCDEFGHA",
+      "ABCDEFGHAB", "ABCDEFGHB",   "ABCDEFGH\xff"s, "ABCDEFGI",
+  };
+  for (const bool reversed : {false, true}) {
+    DesignatorMap map;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const std::string& key = sorted[reversed ? sorted.size() - 1 - i : i];
+      map.store(key, key + "=");
+    }
+    EXPECT_EQ(map.size(), sorted.size());
+    EXPECT_EQ(keys_in_order(map), sorted);
+    for (const std::string& key : sorted) EXPECT_EQ(map.find(key), key + "=");
+  }
+}
+
 TEST(DesignatorMap, WalkStopsWhenTheVisitorSaysSo) {
   DesignatorMap map;
   map.store("A", "1");

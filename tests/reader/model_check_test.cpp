@@ -1,0 +1,120 @@
+// The reader against the plain line-at-a-time model of tests/fuzz/model.h, on random inputs made
+// of the shapes that are hard for it: lines of about 64 bytes, runs of backslashes at line ends,
+// CRs before and away from LFs, long lines that are shrunk while they arrive, cut into random
+// pieces. Seeded, so every run checks the same inputs; the fuzzer goes on from here for long runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/model.h"
+#include "reader/reader.h"
+
+namespace tolvane {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+/// Draws numbers from a fixed seed the same way on every platform (the standard distributions
+/// may differ between libraries; the engine may not).
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : engine_(seed) {}
+  /// A number from 0 to `bound` - 1.
+  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(engine_() % bound); }
+  bool one_in(std::size_t n) { return below(n) == 0; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+/// Bytes that matter to the reader, and a few that do not.
+char byte(Draw& draw) {
+  static constexpr char kBytes[] = {'\\', '\\', '\\', '\r', 'A', 'b', ' ', '\0', '\n', '\x1a', '\xff'};
+  return kBytes[draw.below(sizeof kBytes)];
+}
+
+/// A line without its LF, of a shape drawn from the hard ones.
+std::string line(Draw& draw) {
+  std::string text;
+  std::size_t length = 0;
+  switch (draw.below(6)) {
+    case 0:
+      length = draw.below(4);  // short, or just long enough to be classed
+      break;
+    case 1:
+    case 2:
+      length = 58 + draw.below(13);  // about one block
+      break;
+    case 3:
+      length = 100 + draw.below(400);  // long enough to be shrunk at small thresholds
+      break;
+    default:
+      length = 3 + draw.below(12);
+      break;
+  }
+  if (draw.one_in(4)) text.append(draw.below(70), '\\');  // backslashes before the first token
+  while (text.size() < length) {
+    const char next = byte(draw);
+    if (next != '\n') text.push_back(next == '\\' || draw.one_in(3) ? next : 'N');
+  }
+  // The end that classes the line: none, two, three or more backslashes, then perhaps CRs.
+  text.append(draw.below(5), '\\');
+  if (draw.one_in(3)) text.append(1 + draw.below(2), '\r');
+  return text;
+}
+
+std::string input(Draw& draw) {
+  std::string text = draw.one_in(8) ? std::string(draw.below(200), 'T') : "title";
+  const std::size_t lines = draw.below(40);
+  for (std::size_t i = 0; i < lines; ++i) text.append("\n").append(line(draw));
+  if (draw.one_in(2)) text.push_back('\n');
+  return text;
+}
+
+/// The reader's table of `input`, fed in pieces of random sizes.
+Pairs read(std::string_view input, Scanner scanner, bool drop_cr, std::size_t first_shrink, Draw& draw) {
+  DesignatorMap map;
+  RecordParser parser(map, drop_cr, first_shrink, scanner);
+  const std::size_t largest_piece = 1 + draw.below(draw.one_in(2) ? 8 : 300);
+  while (!input.empty()) {
+    const std::size_t piece = std::min(input.size(), 1 + draw.below(largest_piece));
+    const auto buffer = std::make_unique<char[]>(piece);  // freed before the next piece
+    std::memcpy(buffer.get(), input.data(), piece);
+    parser.feed({buffer.get(), piece});
+    input.remove_prefix(piece);
+  }
+  parser.finish();
+  Pairs pairs;
+  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
+    pairs.emplace_back(old_name, new_name);
+    return true;
+  });
+  return pairs;
+}
+
+TEST(ModelCheck, ReaderMakesTheModelsTable) {
+  Draw draw(20261213);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = input(draw);
+    for (const bool drop_cr : {true, false}) {
+      const std::map<std::string, std::string> model = model::pairs_of(text, drop_cr);
+      const Pairs expected(model.begin(), model.end());
+      for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
+        const std::size_t first_shrink = draw.one_in(4) ? RecordParser::kFirstShrink : 1 + draw.below(40);
+        ASSERT_EQ(read(text, scanner, drop_cr, first_shrink, draw), expected)
+            << "round " << round << ", " << (scanner == Scanner::vector ? "vector" : "plain")
+            << " scanner, CR dropped: " << drop_cr << ", shrunk from " << first_shrink << " bytes";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -66,32 +66,81 @@ Outcome outcome_of(WriteResult result) {
   return std::nullopt;
 }
 
-/// Writes `text` framed to `stream`, line by line: each newline ends a write of its own and is
-/// followed by a flush. Returns whether every byte reached the stream.
-bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
+/// Hands `text`, framed, to `write_line` a line at a time, each line ended by `line_end`.
+/// Returns whether every line was written.
+template <class WriteLine>
+bool write_framed(std::string_view text, Framing framing, std::string_view line_end, WriteLine write_line) {
   bool written = true;
   const auto line = [&](std::string_view bytes) {
-    written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && written;
-    written = std::fflush(stream) == 0 && written;
+    written = write_line(std::string(bytes).append(line_end)) && written;
   };
-  if (framing != Framing::bare) line("\n");
+  if (framing != Framing::bare) line("");
   // A path may itself hold newlines.
   for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    line(text.substr(0, end + 1));
+    line(text.substr(0, end));
     text.remove_prefix(end + 1);
   }
-  line(std::string(text) + '\n');
-  if (framing == Framing::spaced) line("\n");
+  line(text);
+  if (framing == Framing::spaced) line("");
   return written;
 }
+
+/// Writes `text` framed to a console stream, which makes its own line ends: each line is a write
+/// of its own, followed by a flush.
+bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
+  return write_framed(text, framing, "\n", [stream](std::string_view line) {
+    const bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
+    return std::fflush(stream) == 0 && written;
+  });
+}
+
+/// A file the run opened. It is closed when the run ends, however the run ends; a run that fails
+/// has reported its failure already, so a failure to close is not reported on top.
+template <class File, File kNone>
+class OpenFile {
+ public:
+  explicit OpenFile(File file) : file_(file) {}
+  ~OpenFile() {
+    if (file_ != kNone) (void)platform::close_file(file_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  [[nodiscard]] File get() const { return file_; }
+  [[nodiscard]] bool is_open() const { return file_ != kNone; }
+  /// Closes the file now; false if closing failed.
+  bool close() { return platform::close_file(std::exchange(file_, kNone)); }
+
+ private:
+  File file_;
+};
+
+/// The record file, read through the C runtime in binary mode.
+using InputFile = OpenFile<std::FILE*, nullptr>;
+
+/// The log or the table: written by the tool itself, a line to a system write, with the
+/// platform's line ends made here. No buffer lies between, so each line is on its way to the
+/// file as soon as it is written.
+class OwnTextFile final : public LineSink {
+ public:
+  explicit OwnTextFile(platform::OwnFile file) : file_(file) {}
+
+  bool write_line(std::string_view line) override { return platform::write_all(file_.get(), line); }
+  [[nodiscard]] bool is_open() const { return file_.is_open(); }
+  bool close() { return file_.close(); }
+
+ private:
+  OpenFile<platform::OwnFile, platform::kNoFile> file_;
+};
 
 /// The run's messages: each goes to its console stream, then to the log once it is open. A
 /// failed console write is ignored; a failed log write ends the run.
 class Messages {
  public:
-  Messages(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  Messages(std::FILE* out, std::FILE* err, std::string_view line_end)
+      : out_(out), err_(err), line_end_(line_end) {}
 
-  void set_log(std::FILE* log) { log_ = log; }
+  void set_log(OwnTextFile* log) { log_ = log; }
 
   /// Reports progress.
   Outcome progress(std::string_view text) {
@@ -110,57 +159,42 @@ class Messages {
 
  private:
   Outcome to_log(std::string_view text, Framing framing) {
-    if (log_ == nullptr || write_message(log_, text, framing)) return std::nullopt;
+    if (log_ == nullptr || write_framed(text, framing, line_end_,
+                                        [this](std::string_view line) { return log_->write_line(line); })) {
+      return std::nullopt;
+    }
     return log_write_failed();
   }
 
   std::FILE* out_;
   std::FILE* err_;
-  std::FILE* log_ = nullptr;
-};
-
-/// A file the run opened. It is closed when the run ends, however the run ends; a run that fails
-/// has reported its failure already, so a failure to close is not reported on top.
-class OpenFile {
- public:
-  explicit OpenFile(std::FILE* file) : file_(file) {}
-  ~OpenFile() {
-    if (file_ != nullptr) (void)platform::close_file(file_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  [[nodiscard]] std::FILE* get() const { return file_; }
-  /// Closes the file now; false if its last bytes could not be written or closing failed.
-  bool close() { return platform::close_file(std::exchange(file_, nullptr)); }
-
- private:
-  std::FILE* file_;
+  std::string_view line_end_;
+  OwnTextFile* log_ = nullptr;
 };
 
 /// The run once the log is open, up to the table written and the output closed.
-Outcome run_logged(Messages& messages, std::FILE* log, const std::vector<platform::FileName>& arguments,
-                   OpenFile& input) {
+Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platform::FileName>& arguments,
+                   InputFile& input, const platform::TextConventions& text) {
   if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
   const std::string& path = arguments.front().shown;
-  if (input.get() == nullptr) return Failure{text_with("Unable to open file: ", path)};
+  if (!input.is_open()) return Failure{text_with("Unable to open file: ", path)};
   if (Outcome failed = messages.progress(text_with("Opening Input file: ", path))) return failed;
 
   // Creating the output would truncate the very file about to be read.
   const platform::FileName output_name = platform::fixed_name(kOutputName);
   if (platform::is_same_file(input.get(), output_name)) return same_file(kOutputName);
-  OpenFile output(platform::create_for_writing(output_name));
-  if (output.get() == nullptr) return Failure{text_with("Failed to open file: ", kOutputName)};
-  (void)std::setvbuf(output.get(), nullptr, _IONBF, 0);  // as the log's; buffered would do as well
+  OwnTextFile output(platform::create_for_writing(output_name));
+  if (!output.is_open()) return Failure{text_with("Failed to open file: ", kOutputName)};
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
   if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;
 
   DesignatorMap map;
-  if (Outcome failed = outcome_of(read_records(input.get(), map), path)) return failed;
+  if (Outcome failed = outcome_of(read_records(input.get(), map, text.eof_byte_ends_input), path))
+    return failed;
   if (Outcome failed = messages.progress(text_with("Closing Input file: ", path))) return failed;
   (void)input.close();  // a failure to close an input that was read to its end loses nothing
 
-  if (Outcome failed = outcome_of(write_table(map, log, output.get()))) return failed;
+  if (Outcome failed = outcome_of(write_table(map, log, output, text.line_end))) return failed;
   if (Outcome failed = messages.progress(text_with("Closing Output file: ", kOutputName))) return failed;
   if (!output.close()) return output_write_failed();
   return std::nullopt;
@@ -169,27 +203,25 @@ Outcome run_logged(Messages& messages, std::FILE* log, const std::vector<platfor
 }  // namespace
 
 int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::FILE* err) {
-  Messages messages(out, err);
+  const platform::TextConventions text = platform::text_conventions();
+  Messages messages(out, err, text.line_end);
   const platform::FileName log_name = platform::fixed_name(kLogName);
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
-  OpenFile input(arguments.empty() ? nullptr : platform::open_for_reading(arguments.front()));
-  if (input.get() != nullptr && platform::is_same_file(input.get(), log_name)) {
+  InputFile input(arguments.empty() ? nullptr : platform::open_for_reading(arguments.front()));
+  if (input.is_open() && platform::is_same_file(input.get(), log_name)) {
     return messages.report({same_file(kLogName).text, false});
   }
-  OpenFile log(platform::create_for_writing(log_name));
-  if (log.get() == nullptr) {
+  OwnTextFile log(platform::create_for_writing(log_name));
+  if (!log.is_open()) {
     return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
   }
-  // Every line goes out whole and at once, so the stream needs no buffer of its own: unbuffered,
-  // each line is one write call with no copy on the way.
-  (void)std::setvbuf(log.get(), nullptr, _IONBF, 0);
-  messages.set_log(log.get());
+  messages.set_log(&log);
 
-  const Outcome outcome = run_logged(messages, log.get(), arguments, input);
+  const Outcome outcome = run_logged(messages, log, arguments, input, text);
   const int status = outcome ? messages.report(*outcome) : 0;
-  // Every line was flushed as it was written; closing can still fail, and then the log is not
-  // what the messages said it is.
+  // Every line was written as it came; closing can still fail, and then the log is not what the
+  // messages said it is.
   messages.set_log(nullptr);
   if (!log.close() && status == 0) return messages.report(log_write_failed());
   return status;

@@ -1,11 +1,13 @@
-// What differs between POSIX and Windows: the command line, opening and closing files, telling
-// whether two names reach one file, and the standard streams. One source file per platform
-// implements it.
+// What differs between POSIX and Windows: the command line, the text conventions, opening,
+// writing and closing files, telling whether two names reach one file, and the standard streams.
+// One source file per platform implements it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::platform {
@@ -27,21 +29,56 @@ using NativeChar = std::filesystem::path::value_type;
 /// The arguments after the program name, from the platform's own command line.
 std::vector<FileName> take_arguments(int argc, NativeChar** argv);
 
+/// How the platform's text files look: the line end the tool writes, and whether a byte 0x1A
+/// ends a file that is read (it does on Windows, where it marks the end of a text file).
+struct TextConventions {
+  std::string_view line_end;
+  bool eof_byte_ends_input;
+};
+
+/// This platform's text conventions.
+TextConventions text_conventions();
+
 /// Keeps the console from costing the user the files: a standard stream that was closed at start
 /// or whose reader went away must neither swallow a file opened later nor stop the run.
 void guard_standard_streams();
 
-/// Opens an existing file for reading in text mode; nullptr if it cannot be opened or is a
-/// directory.
+/// Opens an existing file for reading, in binary mode: the reader applies the line-end rules
+/// itself. nullptr if it cannot be opened or is a directory.
 std::FILE* open_for_reading(const FileName& name);
 
-/// Creates or truncates a file for writing in text mode; nullptr if it cannot be.
-std::FILE* create_for_writing(const FileName& name);
-
-/// Closes a file opened above; false if its last bytes could not be written or closing failed.
+/// Closes a file opened for reading.
 bool close_file(std::FILE* file);
+
+/// A file the tool writes itself, with no buffer or translation between: a POSIX descriptor or a
+/// Windows handle.
+using OwnFile = std::intptr_t;
+inline constexpr OwnFile kNoFile = -1;
+
+/// Creates or truncates a file for writing; kNoFile if it cannot be.
+OwnFile create_for_writing(const FileName& name);
+
+/// Writes all of `bytes` in one system write, continued where the system takes fewer; false if a
+/// write fails.
+bool write_all(OwnFile file, std::string_view bytes);
+
+/// Closes a file created above; false if closing failed.
+bool close_file(OwnFile file);
 
 /// Whether `name` names an existing file that is the open `file` itself, by any spelling or link.
 bool is_same_file(std::FILE* file, const FileName& name);
+
+/// Calls `write_some(bytes)`, which writes a first part of `bytes` and returns how many it wrote
+/// or a negative number on failure, until every byte is written. Writing nothing counts as a
+/// failure, so that a device that takes no bytes cannot hold the run in a loop.
+template <class WriteSome>
+bool write_fully(std::string_view bytes, WriteSome write_some) {
+  while (!bytes.empty()) {
+    const auto written = write_some(bytes);
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 }  // namespace tolvane::platform

@@ -17,6 +17,8 @@ std::vector<FileName> take_arguments(int argc, char** argv) {
   return arguments;
 }
 
+TextConventions text_conventions() { return {"\n", false}; }
+
 void guard_standard_streams() {
   // A closed descriptor 0, 1 or 2 would be handed to the log or the table when they are
   // opened, and console messages would land in them; point it at /dev/null instead.
@@ -32,12 +34,26 @@ void guard_standard_streams() {
 std::FILE* open_for_reading(const FileName& name) {
   std::error_code error;
   if (std::filesystem::is_directory(name.native, error)) return nullptr;
-  return std::fopen(name.native.c_str(), "r");
+  return std::fopen(name.native.c_str(), "rb");
 }
 
-std::FILE* create_for_writing(const FileName& name) { return std::fopen(name.native.c_str(), "w"); }
-
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
+
+OwnFile create_for_writing(const FileName& name) {
+  return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool write_all(OwnFile file, std::string_view bytes) {
+  return write_fully(bytes, [file](std::string_view rest) {
+    ssize_t written = 0;
+    do {
+      written = write(static_cast<int>(file), rest.data(), rest.size());
+    } while (written < 0 && errno == EINTR);
+    return written;
+  });
+}
+
+bool close_file(OwnFile file) { return close(static_cast<int>(file)) == 0; }
 
 bool is_same_file(std::FILE* file, const FileName& name) {
   struct stat open_file {};

@@ -44,6 +44,8 @@ std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
   return arguments;
 }
 
+TextConventions text_conventions() { return {"\r\n", true}; }
+
 // Nothing to do: a missing standard handle does not make a later file take its place, and
 // Windows has no signal for a pipe whose reader went away; the write just fails.
 void guard_standard_streams() {}
@@ -51,12 +53,37 @@ void guard_standard_streams() {}
 std::FILE* open_for_reading(const FileName& name) {
   std::error_code error;
   if (std::filesystem::is_directory(name.native, error)) return nullptr;
-  return _wfopen(name.native.c_str(), L"r");
+  return _wfopen(name.native.c_str(), L"rb");
 }
 
-std::FILE* create_for_writing(const FileName& name) { return _wfopen(name.native.c_str(), L"w"); }
-
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
+
+namespace {
+
+HANDLE handle_of(OwnFile file) {
+  return reinterpret_cast<HANDLE>(file);
+}  // NOLINT: a handle kept as an integer
+
+}  // namespace
+
+OwnFile create_for_writing(const FileName& name) {
+  // As the C runtime's "w": others may read and write it meanwhile, and an existing file is emptied.
+  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kNoFile;
+  return reinterpret_cast<OwnFile>(handle);  // NOLINT: a handle kept as an integer
+}
+
+bool write_all(OwnFile file, std::string_view bytes) {
+  return write_fully(bytes, [file](std::string_view rest) -> long long {
+    const DWORD size = rest.size() < (DWORD{1} << 30) ? static_cast<DWORD>(rest.size()) : DWORD{1} << 30;
+    DWORD written = 0;
+    if (WriteFile(handle_of(file), rest.data(), size, &written, nullptr) == 0) return -1;
+    return written;
+  });
+}
+
+bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }
 
 bool is_same_file(std::FILE* file, const FileName& name) {
   BY_HANDLE_FILE_INFORMATION open_file{};

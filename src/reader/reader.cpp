@@ -17,6 +17,7 @@ namespace tolvane {
 namespace {
 
 constexpr char kBackslash = '\\';
+constexpr char kEofByte = '\x1a';
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 // What a shrunk line keeps of its end: the three bytes that class it, plus a CR that may
 // turn out to stand before the line's LF.
@@ -71,7 +72,20 @@ std::string_view first_token(std::string_view line) {
   return line.substr(begin, line.find(kBackslash, begin) - begin);
 }
 
-void RecordParser::feed(std::string_view bytes) {
+bool RecordParser::feed(std::string_view bytes) {
+  if (ended_) return false;
+  // One search of each piece, before its lines are scanned: nothing after the byte is looked at.
+  if (eof_byte_ends_input_) {
+    if (const void* eof = std::memchr(bytes.data(), kEofByte, bytes.size())) {
+      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
+      ended_ = true;
+    }
+  }
+  take(bytes);
+  return !ended_;
+}
+
+void RecordParser::take(std::string_view bytes) {
   if (in_first_line_) {
     const std::size_t newline = bytes.find('\n');
     if (newline == std::string_view::npos) return;
@@ -86,22 +100,15 @@ void RecordParser::feed(std::string_view bytes) {
       return;
     }
     partial_.append(bytes.substr(0, newline));
-    if (drop_cr_before_lf_) {
-      end_line<true>(partial_, first_token);
-    } else {
-      end_line<false>(partial_, first_token);
-    }
+    end_line(partial_, first_token);
     keep_names();
     partial_.clear();
     shrink_at_ = first_shrink_;
     bytes.remove_prefix(newline + 1);
   }
-  // The choices made once for all the lines of these bytes, not once a line.
-  const bool vector = scanner_ == Scanner::vector;
+  // The choice made once for all the lines of these bytes, not once a line.
   const std::size_t unfinished =
-      drop_cr_before_lf_
-          ? (vector ? scan_lines<VectorMasks, true>(bytes) : scan_lines<PlainMasks, true>(bytes))
-          : (vector ? scan_lines<VectorMasks, false>(bytes) : scan_lines<PlainMasks, false>(bytes));
+      scanner_ == Scanner::vector ? scan_lines<VectorMasks>(bytes) : scan_lines<PlainMasks>(bytes);
   hold_partial(bytes.substr(unfinished));
   keep_names();  // the caller may reuse its bytes
 }
@@ -109,7 +116,7 @@ void RecordParser::feed(std::string_view bytes) {
 // The hot loop. Each 64 bytes are looked at once, to make their masks; each line is then found
 // from them, its end and its first backslash alike, and taken in place: no call and no second
 // look at its bytes but for the last three, which class it.
-template <class Masks, bool kDropCr>
+template <class Masks>
 std::size_t RecordParser::scan_lines(std::string_view bytes) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
@@ -129,20 +136,19 @@ std::size_t RecordParser::scan_lines(std::string_view bytes) {
       const std::string_view line(data + line_start, end - line_start);
       line_start = end + 1;
       if (line.size() >= 64) {
-        end_line<kDropCr>(line, first_token);
+        end_line(line, first_token);
         continue;
       }
       // The line's first token ends at its first backslash, found from the masks of these 64
       // bytes and the 64 before: bit i of `backslashes` stands for byte i of the line. Only a
       // line that names a record needs it.
-      end_line<kDropCr>(
-          line, [&masks, earlier_backslashes, base, start = end - line.size()](std::string_view whole) {
-            const std::uint64_t backslashes = start >= base ? masks.backslashes >> (start - base)
-                                                            : earlier_backslashes >> (64 - (base - start)) |
-                                                                  masks.backslashes << (base - start);
-            if ((backslashes & 1) != 0) return first_token(whole);  // it starts with backslashes
-            return whole.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
-          });
+      end_line(line, [&masks, earlier_backslashes, base, start = end - line.size()](std::string_view whole) {
+        const std::uint64_t backslashes = start >= base ? masks.backslashes >> (start - base)
+                                                        : earlier_backslashes >> (64 - (base - start)) |
+                                                              masks.backslashes << (base - start);
+        if ((backslashes & 1) != 0) return first_token(whole);  // it starts with backslashes
+        return whole.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
+      });
     }
     earlier_backslashes = masks.backslashes;
   }
@@ -169,9 +175,9 @@ void RecordParser::finish() {
   partial_.clear();
 }
 
-template <bool kDropCr, class FirstToken>
+template <class FirstToken>
 inline void RecordParser::end_line(std::string_view line, FirstToken first_token_of) {
-  if (kDropCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   take_line(line, first_token_of);
 }
 
@@ -229,13 +235,13 @@ void RecordParser::shrink_partial() {
   if (tail > token_end + 1) partial_.erase(token_end + 1, tail - (token_end + 1));
 }
 
-ReadResult read_records(std::FILE* in, DesignatorMap& map) {
+ReadResult read_records(std::FILE* in, DesignatorMap& map, bool eof_byte_ends_input) {
   try {
     const auto block = std::make_unique<char[]>(kReadBlock);
-    RecordParser parser(map);
+    RecordParser parser(map, eof_byte_ends_input);
     for (;;) {
       const std::size_t got = std::fread(block.get(), 1, kReadBlock, in);
-      parser.feed({block.get(), got});
+      if (!parser.feed({block.get(), got})) break;  // the input ended at a byte 0x1A
       // A short read is the end of the input or an error. Some C runtimes (Windows' on a stream
       // opened for writing) set neither flag: that is an error too, not a reason to read again.
       if (got < kReadBlock) {

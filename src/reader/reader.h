@@ -10,14 +10,6 @@
 
 namespace tolvane {
 
-/// Whether the reader itself drops a CR that stands right before an LF. On Windows the C
-/// runtime's text mode has already done so, and dropping a second CR would eat data.
-#ifdef _WIN32
-inline constexpr bool kDropCrBeforeLf = false;
-#else
-inline constexpr bool kDropCrBeforeLf = true;
-#endif
-
 /// How the reader finds the line ends and backslashes of its input: as bit masks, 64 bytes at a
 /// time, with SSE2 compares (every x86-64 processor has them) or byte by byte. Both give the same
 /// masks; the tool uses the vector one wherever the build has it.
@@ -34,29 +26,32 @@ std::string_view first_token(std::string_view line);
 
 /// Turns the bytes of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
 ///
-/// The first line is skipped. Each later line of three or more bytes is classed by its last
-/// three: two trailing backslashes close a group naming an old designator, three or more close
-/// one naming a new designator, anything else (a plain line) opens or extends a group. A group is
-/// named by the first token of the line that opened it. Lines shorter than three bytes are
-/// ignored. Memory stays bounded by the designators held, however long a line is.
+/// Lines end at LF; a CR right before an LF is not part of its line, any other CR is. Where
+/// `eof_byte_ends_input` is set (the convention of Windows text files), the first byte 0x1A ends
+/// the input for good: nothing after it is looked at. The first line is skipped. Each later line of three or
+/// more bytes is classed by its last three: two trailing backslashes close a group naming an old designator,
+/// three or more close one naming a new designator, anything else (a plain line) opens or extends a group. A
+/// group is named by the first token of the line that opened it. Lines shorter than three bytes are ignored.
+/// Memory stays bounded by the designators held, however long a line is.
 class RecordParser {
  public:
   /// A line longer than `first_shrink` bytes that arrives in pieces is shrunk while it arrives,
   /// and again each time it doubles; tests set it low to shrink often. Tests also pick the scanner.
-  explicit RecordParser(DesignatorMap& map, bool drop_cr_before_lf = kDropCrBeforeLf,
+  explicit RecordParser(DesignatorMap& map, bool eof_byte_ends_input = false,
                         std::size_t first_shrink = kFirstShrink, Scanner scanner = kDefaultScanner)
       : map_(map),
-        drop_cr_before_lf_(drop_cr_before_lf),
+        eof_byte_ends_input_(eof_byte_ends_input),
         first_shrink_(first_shrink),
         scanner_(scanner),
         shrink_at_(first_shrink) {}
 
   static constexpr std::size_t kFirstShrink = std::size_t{64} * 1024;
 
-  /// Takes the next bytes of the input. They need stay valid only until feed returns: a name the
-  /// parser still holds then is copied before it returns. Throws std::bad_alloc or
+  /// Takes the next bytes of the input; returns false once the input has ended (at a byte 0x1A),
+  /// after which further bytes are ignored. They need stay valid only until feed returns: a name
+  /// the parser still holds then is copied before it returns. Throws std::bad_alloc or
   /// std::length_error when the table cannot grow.
-  void feed(std::string_view bytes);
+  bool feed(std::string_view bytes);
 
   /// Marks the end of the input: a last line without a line end is taken as it stands.
   void finish();
@@ -80,12 +75,14 @@ class RecordParser {
     std::string own_;
   };
 
+  /// Takes the bytes of the input up to where it ends.
+  void take(std::string_view bytes);
   /// Takes every whole line of `bytes`; returns where the last, unfinished one begins.
-  template <class Masks, bool kDropCr>
+  template <class Masks>
   std::size_t scan_lines(std::string_view bytes);
-  /// Takes a line without its LF (dropping a CR before it if kDropCr); `first_token_of(line)`
-  /// gives the first token of the line.
-  template <bool kDropCr, class FirstToken>
+  /// Takes a line without its LF, dropping a CR before it; `first_token_of(line)` gives the first
+  /// token of the line.
+  template <class FirstToken>
   void end_line(std::string_view line, FirstToken first_token_of);
   /// Takes a line without its line end.
   template <class FirstToken>
@@ -103,7 +100,8 @@ class RecordParser {
   static constexpr std::size_t kBatch = 32;
   DesignatorMap::Pair pending_[kBatch] = {};
   std::size_t pending_count_ = 0;
-  bool drop_cr_before_lf_;
+  bool eof_byte_ends_input_;
+  bool ended_ = false;  // a byte 0x1A has ended the input
   std::size_t first_shrink_;
   Scanner scanner_;
   bool in_first_line_ = true;
@@ -121,7 +119,8 @@ enum class ReadResult {
   out_of_memory,  // the table outgrew the memory available
 };
 
-/// Reads `in` to its end and stores its pairs in `map`.
-ReadResult read_records(std::FILE* in, DesignatorMap& map);
+/// Reads `in`, a file opened in binary mode, to its end and stores its pairs in `map`; with
+/// `eof_byte_ends_input`, its first byte 0x1A ends it, and nothing after that byte is read.
+ReadResult read_records(std::FILE* in, DesignatorMap& map, bool eof_byte_ends_input);
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #include "table/table.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -9,29 +10,21 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::string_view kHeading =
-    "\n"
-    "Ref Des Database\n"
-    "Old RefRes    New RefDes\n"
-    "------------------------\n";
+constexpr std::string_view kHeading[] = {
+    "",
+    "Ref Des Database",
+    "Old RefRes    New RefDes",
+    "------------------------",
+};
 constexpr std::string_view kSeparator = "    ";
 
-bool put(std::FILE* stream, std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-}
-
-/// Writes `line` (newline included) in one piece and flushes, so a reader of the stream only
-/// ever sees whole lines.
-bool write_line(std::FILE* stream, std::string_view line) {
-  return put(stream, line) && std::fflush(stream) == 0;
-}
-
-bool write_heading(std::FILE* log) {
-  std::string_view rest = kHeading;
-  while (!rest.empty()) {
-    const std::size_t line_end = rest.find('\n') + 1;
-    if (!write_line(log, rest.substr(0, line_end))) return false;
-    rest.remove_prefix(line_end);
+bool write_heading(LineSink& log, std::string_view line_end) {
+  for (const std::string_view text : kHeading) {
+    char line[64];  // each line with its line end, without an allocation that could fail
+    if (text.size() + line_end.size() > sizeof line) return false;
+    std::memcpy(line, text.data(), text.size());
+    std::memcpy(line + text.size(), line_end.data(), line_end.size());
+    if (!log.write_line({line, text.size() + line_end.size()})) return false;
   }
   return true;
 }
@@ -42,11 +35,12 @@ bool write_heading(std::FILE* log) {
 /// entries lie scattered over memory.
 class RowBatch {
  public:
-  RowBatch(std::FILE* log, std::FILE* out) : log_(log), out_(out) {}
+  RowBatch(LineSink& log, LineSink& out, std::string_view line_end)
+      : log_(log), out_(out), line_end_(line_end) {}
 
   /// Adds a row; writes the batch once it is full. False once a write has failed.
   bool add(std::string_view old_name, std::string_view new_name) {
-    rows_.append(old_name).append(kSeparator).append(new_name).push_back('\n');
+    rows_.append(old_name).append(kSeparator).append(new_name).append(line_end_);
     ends_.push_back(rows_.size());
     return (ends_.size() < kRows && rows_.size() < kBytes) || write();
   }
@@ -56,11 +50,11 @@ class RowBatch {
     std::size_t begin = 0;
     for (const std::size_t end : ends_) {
       const std::string_view row(rows_.data() + begin, end - begin);
-      if (!write_line(log_, row)) {
+      if (!log_.write_line(row)) {
         result_ = WriteResult::log_failed;
         return false;
       }
-      if (!write_line(out_, row)) {
+      if (!out_.write_line(row)) {
         result_ = WriteResult::output_failed;
         return false;
       }
@@ -77,8 +71,9 @@ class RowBatch {
   static constexpr std::size_t kRows = 256;
   static constexpr std::size_t kBytes = std::size_t{64} * 1024;
 
-  std::FILE* log_;
-  std::FILE* out_;
+  LineSink& log_;
+  LineSink& out_;
+  std::string_view line_end_;
   std::string rows_;
   std::vector<std::size_t> ends_;
   WriteResult result_ = WriteResult::ok;
@@ -86,10 +81,10 @@ class RowBatch {
 
 }  // namespace
 
-WriteResult write_table(const DesignatorMap& map, std::FILE* log, std::FILE* out) {
-  if (!write_heading(log)) return WriteResult::log_failed;
+WriteResult write_table(const DesignatorMap& map, LineSink& log, LineSink& out, std::string_view line_end) {
+  if (!write_heading(log, line_end)) return WriteResult::log_failed;
   try {
-    RowBatch batch(log, out);
+    RowBatch batch(log, out, line_end);
     if (map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
           return batch.add(old_name, new_name);
         })) {

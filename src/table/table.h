@@ -1,22 +1,35 @@
 // Writes the designator table: into the run log under a heading, and alone into the output file.
 #pragma once
 
-#include <cstdio>
+#include <string_view>
 
 #include "table/designator_map.h"
 
 namespace tolvane {
 
+/// A file the table is written to, a line at a time.
+class LineSink {
+ public:
+  /// Writes `line`, its line end included, in one piece; false if it could not all be written.
+  virtual bool write_line(std::string_view line) = 0;
+
+ protected:
+  LineSink() = default;
+  ~LineSink() = default;
+  LineSink(const LineSink&) = default;
+  LineSink& operator=(const LineSink&) = default;
+};
+
 /// How writing the table ended; on anything but `ok` writing stopped at once.
 enum class WriteResult {
   ok,
-  log_failed,     // a write or flush of the log failed
-  output_failed,  // a write or flush of the output file failed
+  log_failed,     // a write to the log failed
+  output_failed,  // a write to the output file failed
   out_of_memory,  // the table's order could not be allocated
 };
 
 /// Writes the heading block and then one row per entry, in key order, to `log`, and the same
-/// rows to `out`; each newline is followed by a flush of its stream.
-WriteResult write_table(const DesignatorMap& map, std::FILE* log, std::FILE* out);
+/// rows to `out`, each line ended by `line_end` and written as a line of its own.
+WriteResult write_table(const DesignatorMap& map, LineSink& log, LineSink& out, std::string_view line_end);
 
 }  // namespace tolvane

@@ -31,6 +31,22 @@ case_begin "nothing but backslashes"
 complete in.inp
 check in.inp
 
+# The record file is read 64 KiB at a time: a title of 65 524 bytes puts byte 65 536 right after
+# the third line's last byte.
+case_begin "CR LF split across a 64 KiB read edge"
+{ times 65524 T; printf '\nU1\\\\\nU7\\\\\\\r\nR1\\\\\r\nR2\\\\\\\r\n'; } >in.inp
+complete in.inp R1 R2 U1 U7
+check in.inp
+
+case_begin "0x1A as the first byte of the second 64 KiB read"
+{ times 65524 T; printf '\nU1\\\\\nU2\\\\\\\n\032U3\\\\\\\n'; } >in.inp
+if [ "$target" = windows ]; then
+  complete in.inp U1 U2
+else
+  complete in.inp U1 '\x1aU3'
+fi
+check in.inp
+
 case_begin "a million distinct old designators"
 { echo hdr; million; } >in.inp
 opened in.inp

@@ -24,9 +24,11 @@ inline void tokenize(std::string_view text, std::string_view delimiters, std::ve
   }
 }
 
-/// The lines of `input`: split at LF, a CR right before the LF dropped when `drop_cr` is set, and
-/// a last line whatever follows the last LF (empty when the input ends with one).
-inline std::vector<std::string> lines_of(std::string_view input, bool drop_cr) {
+/// The lines of `input`: split at LF, a CR right before the LF dropped, and a last line whatever
+/// follows the last LF (empty when the input ends with one). With `eof_byte_ends_input`, the input
+/// ends at its first byte 0x1A.
+inline std::vector<std::string> lines_of(std::string_view input, bool eof_byte_ends_input) {
+  if (eof_byte_ends_input) input = input.substr(0, input.find('\x1a'));
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (;;) {
@@ -36,15 +38,15 @@ inline std::vector<std::string> lines_of(std::string_view input, bool drop_cr) {
       return lines;
     }
     std::string line(input.substr(start, newline - start));
-    if (drop_cr && !line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     start = newline + 1;
   }
 }
 
 /// The old -> new pairs that the records of `input` name.
-inline std::map<std::string, std::string> pairs_of(std::string_view input, bool drop_cr) {
-  const std::vector<std::string> lines = lines_of(input, drop_cr);
+inline std::map<std::string, std::string> pairs_of(std::string_view input, bool eof_byte_ends_input) {
+  const std::vector<std::string> lines = lines_of(input, eof_byte_ends_input);
   std::map<std::string, std::string> pairs;
   std::string old_name;
   std::vector<std::string> group;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the record reader and holds it to the plain rules: its table must be
-// the one the line-at-a-time model makes, with either line scanner, whatever pieces the input
+// the one the line-at-a-time model makes, with either line scanner, with a byte 0x1A ending the
+// input or not, whatever pieces the input
 // arrives in and however often long lines are shrunk, and no designator may hold a backslash or a
 // line end. Each piece comes from a heap buffer of its own, freed as soon as feed returns, so
 // that a name still held as a view into fed bytes is a use after free under AddressSanitizer.
@@ -30,10 +31,10 @@ void require(bool condition, const char* what) {
 
 /// Reads `input` with the real reader, in pieces whose sizes come from `next_piece`.
 template <class NextPiece>
-Pairs read(std::string_view input, tolvane::Scanner scanner, bool drop_cr, std::size_t first_shrink,
-           NextPiece next_piece) {
+Pairs read(std::string_view input, tolvane::Scanner scanner, bool eof_byte_ends_input,
+           std::size_t first_shrink, NextPiece next_piece) {
   tolvane::DesignatorMap map;
-  tolvane::RecordParser parser(map, drop_cr, first_shrink, scanner);
+  tolvane::RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
   while (!input.empty()) {
     const std::size_t piece = std::min(input.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);
@@ -54,8 +55,8 @@ Pairs read(std::string_view input, tolvane::Scanner scanner, bool drop_cr, std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (const bool drop_cr : {true, false}) {
-    const std::map<std::string, std::string> model = tolvane::model::pairs_of(input, drop_cr);
+  for (const bool eof_byte_ends_input : {true, false}) {
+    const std::map<std::string, std::string> model = tolvane::model::pairs_of(input, eof_byte_ends_input);
     const Pairs expected(model.begin(), model.end());
     for (const auto& [old_name, new_name] : expected) {
       for (const std::string* name : {&old_name, &new_name}) {
@@ -65,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole, byte by byte, and in pieces of sizes drawn from the input itself, with each scanner.
     for (const tolvane::Scanner scanner : {tolvane::Scanner::vector, tolvane::Scanner::plain}) {
-      require(read(input, scanner, drop_cr, tolvane::RecordParser::kFirstShrink,
+      require(read(input, scanner, eof_byte_ends_input, tolvane::RecordParser::kFirstShrink,
                    [&] { return input.size(); }) == expected,
               "read whole, the table differs from the model's");
-      require(read(input, scanner, drop_cr, 1, [] { return std::size_t{1}; }) == expected,
+      require(read(input, scanner, eof_byte_ends_input, 1, [] { return std::size_t{1}; }) == expected,
               "read byte by byte, the table differs from the model's");
       std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;
       for (const std::size_t first_shrink : {std::size_t{5}, std::size_t{9}, std::size_t{64}}) {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // Small pieces cut lines often; larger ones also cut the 64-byte blocks lines are scanned in.
           return std::size_t{1} + (state >> 24) % (first_shrink == 64 ? 300 : 23);
         };
-        require(read(input, scanner, drop_cr, first_shrink, random_piece) == expected,
+        require(read(input, scanner, eof_byte_ends_input, first_shrink, random_piece) == expected,
                 "read in pieces of random sizes, the table differs from the model's");
       }
     }

@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The contents of a file read in text mode, so that expectations read the same on every platform.
-std::optional<std::string> contents(const char* name) {
-  std::FILE* file = std::fopen(name, "r");
+/// The bytes of a file.
+std::optional<std::string> contents(const char* name, const char* mode = "rb") {
+  std::FILE* file = std::fopen(name, mode);
   if (file == nullptr) return std::nullopt;
   std::string text;
   char block[4096];
@@ -71,6 +71,7 @@ class Driver : public ::testing::Test {
 
   void TearDown() override {
     testing::fail_close_of("");
+    testing::set_text_conventions({"\n", false});
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
@@ -92,8 +93,9 @@ class Driver : public ::testing::Test {
     }
     (void)std::fclose(out);
     (void)std::fclose(err);
-    run.out = contents("console.out").value_or("");
-    run.err = contents("console.err").value_or("");
+    // The console is a text stream: read back as one, it reads the same on every platform.
+    run.out = contents("console.out", "r").value_or("");
+    run.err = contents("console.err", "r").value_or("");
     run.log = contents("tolvane.log");
     run.table = contents("tolvane.txt");
     return run;
@@ -111,6 +113,34 @@ TEST_F(Driver, CompleteRunIsTheBaseline) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.log, kCompleteLog);
   EXPECT_EQ(result.table, kRows);
+}
+
+/// `text` with each LF made CR LF.
+std::string crlf(const std::string& text) {
+  std::string made;
+  for (const char c : text) made += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return made;
+}
+
+// The platform's text conventions reach the log, the table and the reader: Windows' CR LF line
+// ends in both files (the console makes its own), and a 0x1A that ends the record file.
+TEST_F(Driver, FollowsThePlatformsTextConventions) {
+  testing::set_text_conventions({"\r\n", true});
+  Outcome result = run_tool();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kCompleteOut);
+  EXPECT_EQ(result.log, crlf(kCompleteLog));
+  EXPECT_EQ(result.table, crlf(kRows));
+
+  std::FILE* input = std::fopen("in.inp", "ab");
+  ASSERT_NE(input, nullptr);
+  ASSERT_GE(std::fputs("\x1aR1\\\\\nC1\\\\\\\n", input), 0);
+  (void)std::fclose(input);
+  result = run_tool();
+  EXPECT_EQ(result.table, crlf(kRows));
+  testing::set_text_conventions({"\n", false});
+  result = run_tool();
+  EXPECT_EQ(result.table, "\x1aR1    C1\nR1    C9\nU1    U2\n");
 }
 
 TEST_F(Driver, ClosingAFileThatFails) {

@@ -3,14 +3,16 @@
 #include <map>
 #include <system_error>
 
-#include "main/platform.h"
-
 namespace tolvane {
 
 namespace {
 
 std::filesystem::path failing_close;
+platform::TextConventions conventions{"\n", false};
+// The files open, under the names they were opened by; the tool's own files by their number.
 std::map<std::FILE*, std::filesystem::path> opened;
+std::map<platform::OwnFile, std::FILE*> own_files;
+platform::OwnFile next_own_file = 3;
 
 // Allocations here may be made to fail too; a file is then closed again before the failure
 // goes on, as a real platform leaves nothing open behind an exception.
@@ -25,9 +27,18 @@ std::FILE* remember(std::FILE* file, const std::filesystem::path& name) {
   return file;
 }
 
+// Closes a file, failing if closing it was asked to fail.
+bool close_remembered(std::FILE* file) {
+  const auto at = opened.find(file);
+  const bool fails = at->second == failing_close;
+  opened.erase(at);
+  return std::fclose(file) == 0 && !fails;
+}
+
 }  // namespace
 
 void testing::fail_close_of(const std::string& name) { failing_close = name; }
+void testing::set_text_conventions(platform::TextConventions set) { conventions = set; }
 
 namespace platform {
 
@@ -37,23 +48,40 @@ std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
   return arguments;
 }
 
+TextConventions text_conventions() { return conventions; }
+
 void guard_standard_streams() {}
 
 std::FILE* open_for_reading(const FileName& name) {
   std::error_code error;
   if (std::filesystem::is_directory(name.native, error)) return nullptr;
-  return remember(std::fopen(name.shown.c_str(), "r"), name.native);
+  return remember(std::fopen(name.shown.c_str(), "rb"), name.native);
 }
 
-std::FILE* create_for_writing(const FileName& name) {
-  return remember(std::fopen(name.shown.c_str(), "w"), name.native);
+bool close_file(std::FILE* file) { return close_remembered(file); }
+
+OwnFile create_for_writing(const FileName& name) {
+  std::FILE* file = remember(std::fopen(name.shown.c_str(), "wb"), name.native);
+  if (file == nullptr) return kNoFile;
+  try {
+    own_files.emplace(next_own_file, file);
+  } catch (...) {
+    (void)close_remembered(file);
+    throw;
+  }
+  return next_own_file++;
 }
 
-bool close_file(std::FILE* file) {
-  const auto at = opened.find(file);
-  const bool fails = at->second == failing_close;
-  opened.erase(at);
-  return std::fclose(file) == 0 && !fails;
+bool write_all(OwnFile file, std::string_view bytes) {
+  std::FILE* stream = own_files.at(file);
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+}
+
+bool close_file(OwnFile file) {
+  const auto at = own_files.find(file);
+  std::FILE* stream = at->second;
+  own_files.erase(at);
+  return close_remembered(stream);
 }
 
 bool is_same_file(std::FILE* file, const FileName& name) {

@@ -1,12 +1,18 @@
 // A platform for the driver's unit tests: plain C runtime calls on ASCII names, plus failures on
-// purpose where no real file system gives them on every platform.
+// purpose where no real file system gives them on every platform, and either platform's text
+// conventions on every platform.
 #pragma once
 
 #include <string>
+
+#include "main/platform.h"
 
 namespace tolvane::testing {
 
 /// Makes closing the file opened under `name` fail (after really closing it); "" fails none.
 void fail_close_of(const std::string& name);
+
+/// Makes the platform's text conventions these, until set again (at first: LF, no 0x1A rule).
+void set_text_conventions(platform::TextConventions conventions);
 
 }  // namespace tolvane::testing

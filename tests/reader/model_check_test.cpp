@@ -1,6 +1,6 @@
 // The reader against the plain line-at-a-time model of tests/fuzz/model.h, on random inputs made
 // of the shapes that are hard for it: lines of about 64 bytes, runs of backslashes at line ends,
-// CRs before and away from LFs, long lines that are shrunk while they arrive, cut into random
+// CRs before and away from LFs, bytes 0x1A, long lines that are shrunk while they arrive, cut into random
 // pieces. Seeded, so every run checks the same inputs; the fuzzer goes on from here for long runs.
 #include <gtest/gtest.h>
 
@@ -34,9 +34,11 @@ class Draw {
   std::mt19937 engine_;
 };
 
-/// Bytes that matter to the reader, and a few that do not.
+/// Bytes that matter to the reader, and a few that do not; now and then a 0x1A, which ends the
+/// input where that rule holds.
 char byte(Draw& draw) {
-  static constexpr char kBytes[] = {'\\', '\\', '\\', '\r', 'A', 'b', ' ', '\0', '\n', '\x1a', '\xff'};
+  static constexpr char kBytes[] = {'\\', '\\', '\\', '\r', 'A', 'b', ' ', '\0', '\n', '\xff'};
+  if (draw.one_in(500)) return '\x1a';
   return kBytes[draw.below(sizeof kBytes)];
 }
 
@@ -79,9 +81,10 @@ std::string input(Draw& draw) {
 }
 
 /// The reader's table of `input`, fed in pieces of random sizes.
-Pairs read(std::string_view input, Scanner scanner, bool drop_cr, std::size_t first_shrink, Draw& draw) {
+Pairs read(std::string_view input, Scanner scanner, bool eof_byte_ends_input, std::size_t first_shrink,
+           Draw& draw) {
   DesignatorMap map;
-  RecordParser parser(map, drop_cr, first_shrink, scanner);
+  RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
   const std::size_t largest_piece = 1 + draw.below(draw.one_in(2) ? 8 : 300);
   while (!input.empty()) {
     const std::size_t piece = std::min(input.size(), 1 + draw.below(largest_piece));
@@ -101,16 +104,17 @@ Pairs read(std::string_view input, Scanner scanner, bool drop_cr, std::size_t fi
 
 TEST(ModelCheck, ReaderMakesTheModelsTable) {
   Draw draw(20261213);
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     const std::string text = input(draw);
-    for (const bool drop_cr : {true, false}) {
-      const std::map<std::string, std::string> model = model::pairs_of(text, drop_cr);
+    for (const bool eof_byte_ends_input : {true, false}) {
+      const std::map<std::string, std::string> model = model::pairs_of(text, eof_byte_ends_input);
       const Pairs expected(model.begin(), model.end());
       for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
         const std::size_t first_shrink = draw.one_in(4) ? RecordParser::kFirstShrink : 1 + draw.below(40);
-        ASSERT_EQ(read(text, scanner, drop_cr, first_shrink, draw), expected)
+        ASSERT_EQ(read(text, scanner, eof_byte_ends_input, first_shrink, draw), expected)
             << "round " << round << ", " << (scanner == Scanner::vector ? "vector" : "plain")
-            << " scanner, CR dropped: " << drop_cr << ", shrunk from " << first_shrink << " bytes";
+            << " scanner, 0x1A ends input: " << eof_byte_ends_input << ", shrunk from " << first_shrink
+            << " bytes";
       }
     }
   }

@@ -30,13 +30,13 @@ Pairs pairs_of(const DesignatorMap& map) {
 /// must agree, shrinking long lines from `first_shrink` bytes on. Each piece comes from a heap
 /// buffer of its own that is freed as soon as feed returns, so that a name still held as a view
 /// into fed bytes is a use after free under AddressSanitizer.
-Pairs parse(std::string_view input, std::size_t piece = 0, bool drop_cr = true,
+Pairs parse(std::string_view input, std::size_t piece = 0, bool eof_byte_ends_input = false,
             std::size_t first_shrink = RecordParser::kFirstShrink) {
   if (piece == 0) piece = input.size() + 1;
   Pairs by_vector;
   for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
     DesignatorMap map;
-    RecordParser parser(map, drop_cr, first_shrink, scanner);
+    RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
     for (std::size_t at = 0; at < input.size(); at += piece) {
       const std::string_view bytes = input.substr(at, piece);
       const auto buffer = std::make_unique<char[]>(bytes.size());
@@ -147,19 +147,59 @@ TEST(RecordParser, ResultDoesNotDependOnHowOftenLongLinesShrink) {
   for (const Case& c : kCases) {
     for (std::size_t first_shrink = 1; first_shrink <= 12; ++first_shrink) {
       for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
-        ASSERT_EQ(parse(c.input, piece, true, first_shrink), c.expected)
+        ASSERT_EQ(parse(c.input, piece, false, first_shrink), c.expected)
             << c.name << ", shrunk from " << first_shrink << " bytes, pieces of " << piece;
       }
     }
   }
 }
 
-TEST(RecordParser, KeepsEveryCrWhenTheRuntimeDroppedItAlready) {
-  // As on Windows, where text mode has turned CR LF into LF before the reader sees it.
-  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
-    EXPECT_EQ(parse("hdr\nU1\\\\\nU7\r\nx\\\\\\\n", piece, false), (Pairs{{"U1", "U7\r"}}));
+// Where a byte 0x1A ends the input (Windows' text files) and where it is data, wherever it falls.
+TEST(RecordParser, ByteOneAEndsTheInputWhereThatIsTheRule) {
+  struct EofCase {
+    const char* name;
+    std::string input;
+    Pairs ended;  // with the rule
+    Pairs data;   // without it
+  };
+  const std::vector<EofCase> cases = {
+      {"first byte of the file", "\x1ahdr\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
+      {"in the title", "hd\x1ar\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
+      {"mid-line, later lines ignored",
+       "hdr\nU1\\\\\nU2\\\\\\\nR1\\\\\nR\x1a"
+       "2\\\\\\\nR3\\\\\\\n",
+       {{"U1", "U2"}},
+       {{"R1", "R3"}, {"U1", "U2"}}},
+      {"mid-token of a closing line", "hdr\nU1\\\\\nU2\x1a\\\\\\\n", {}, {{"U1", "U2\x1a"}}},
+      {"after a CR, which stays (the line is plain)",
+       "hdr\nU1\\\\\nU7\\\\\\\r\x1a\nU8\\\\\\\n",
+       {},
+       {{"U1", "U7"}}},
+      {"right after a line end", "hdr\nU1\\\\\nU2\\\\\\\n\x1aU3\\\\\\\n", {{"U1", "U2"}}, {{"U1", "\x1aU3"}}},
+      {"at the very end", "hdr\nU1\\\\\nU2\\\\\\\n\x1a", {{"U1", "U2"}}, {{"U1", "U2"}}},
+      {"ends a last line without its LF", "hdr\nU1\\\\\nU2\\\\\\\x1a\n", {{"U1", "U2"}}, {}},
+      {"only the first one counts",
+       "hdr\nU1\\\\\nU2\\\\\\\n\x1a\nU1\\\\\n\x1a\nU3\\\\\\\n",
+       {{"U1", "U2"}},
+       {{"U1", "U3"}}},
+  };
+  for (const EofCase& c : cases) {
+    for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
+      EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
+      EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;
+    }
   }
-  EXPECT_EQ(parse("hdr\nU1\\\\\nU7\\\\\\\r\n", 0, false), Pairs{});
+}
+
+// Once a 0x1A has ended the input, the parser says so and takes nothing more.
+TEST(RecordParser, FeedSaysWhenTheInputHasEnded) {
+  DesignatorMap map;
+  RecordParser parser(map, true);
+  EXPECT_TRUE(parser.feed("hdr\nU1\\\\\n"));
+  EXPECT_FALSE(parser.feed("U2\\\\\\\n\x1aR1\\\\\n"));
+  EXPECT_FALSE(parser.feed("R2\\\\\\\n"));
+  parser.finish();
+  EXPECT_EQ(pairs_of(map), (Pairs{{"U1", "U2"}}));
 }
 
 // Long lines are shrunk while they arrive; their class and first token must survive it.
@@ -209,10 +249,48 @@ TEST(ReadRecords, ReadsAStreamToItsEnd) {
   ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
   std::rewind(file);
   DesignatorMap map;
-  EXPECT_EQ(read_records(file, map), ReadResult::ok);
+  EXPECT_EQ(read_records(file, map, false), ReadResult::ok);
   std::fclose(file);
   EXPECT_EQ(map.size(), 50000U);
   EXPECT_EQ(map.find("R49999"), "N49999");
+}
+
+// The file is read in blocks of 64 KiB: a CR LF split by a block's end, and a 0x1A at the start
+// of the second block, under either rule.
+TEST(ReadRecords, LineEndsAndByteOneAAtABlockEdge) {
+  // A title of 65 524 bytes puts byte 65 536 right after the third line's last byte.
+  const std::string title(65524, 'T');
+  struct EdgeCase {
+    const char* name;
+    std::string input;
+    Pairs ended;  // where 0x1A ends the input
+    Pairs data;   // where it is data
+  };
+  const std::vector<EdgeCase> cases = {
+      {"CR LF split across the edge",
+       title + "\nU1\\\\\nU7\\\\\\\r\nR1\\\\\nR2\\\\\\\n",
+       {{"R1", "R2"}, {"U1", "U7"}},
+       {{"R1", "R2"}, {"U1", "U7"}}},
+      {"0x1A first in the second block",
+       title + "\nU1\\\\\nU2\\\\\\\n\x1aU3\\\\\\\n",
+       {{"U1", "U2"}},
+       {{"U1", "\x1aU3"}}},
+  };
+  for (const EdgeCase& c : cases) {
+    ASSERT_EQ(c.input.find_first_of("\r\x1a"), std::size_t{65536} - (c.input[65535] == '\r' ? 1 : 0))
+        << c.name;
+    for (const bool eof_byte_ends_input : {true, false}) {
+      std::FILE* file = std::tmpfile();
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(std::fwrite(c.input.data(), 1, c.input.size(), file), c.input.size());
+      std::rewind(file);
+      DesignatorMap map;
+      EXPECT_EQ(read_records(file, map, eof_byte_ends_input), ReadResult::ok) << c.name;
+      (void)std::fclose(file);
+      EXPECT_EQ(pairs_of(map), eof_byte_ends_input ? c.ended : c.data)
+          << c.name << ", 0x1A rule " << eof_byte_ends_input;
+    }
+  }
 }
 
 // A stream opened for writing fails as a read source, on every platform.
@@ -222,7 +300,7 @@ TEST(ReadRecords, ReportsAReadError) {
   std::FILE* file = std::fopen(path.string().c_str(), "w");
   ASSERT_NE(file, nullptr);
   DesignatorMap map;
-  EXPECT_EQ(read_records(file, map), ReadResult::read_error);
+  EXPECT_EQ(read_records(file, map, false), ReadResult::read_error);
   (void)std::fclose(file);
   std::filesystem::remove(path);
 }
@@ -232,7 +310,7 @@ TEST(ReadRecords, ReportsAReadErrorOfTheSystem) {
   std::FILE* file = std::fopen("/proc/self/mem", "r");
   ASSERT_NE(file, nullptr);
   DesignatorMap map;
-  EXPECT_EQ(read_records(file, map), ReadResult::read_error);
+  EXPECT_EQ(read_records(file, map, false), ReadResult::read_error);
   std::fclose(file);
 }
 #endif
@@ -250,7 +328,7 @@ TEST(ReadRecords, ReportsRunningOutOfMemory) {
     std::size_t allocations = 0;
     {
       const testing::FailingAllocations failing(nth);
-      result = read_records(file, map);
+      result = read_records(file, map, false);
       allocations = testing::allocations_counted();
     }
     if (nth > allocations) {  // every allocation has failed once

@@ -2,126 +2,162 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/failing_new.h"
 
 namespace tolvane {
 namespace {
 
-std::string contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char block[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-  return text;
-}
+/// A file that keeps each line written to it, and whose `fail_at`-th write fails (0: none). Room
+/// for a few lines is made ahead, so that writing them allocates nothing.
+class Lines final : public LineSink {
+ public:
+  explicit Lines(std::size_t fail_at = 0) : fail_at_(fail_at) {
+    text_.reserve(4096);
+    ends_.reserve(64);
+  }
+
+  bool write_line(std::string_view line) override {
+    if (++writes_ == fail_at_) return false;
+    text_.append(line);
+    ends_.push_back(text_.size());
+    return true;
+  }
+  /// Everything written.
+  [[nodiscard]] const std::string& text() const { return text_; }
+  /// Each write.
+  [[nodiscard]] std::vector<std::string> lines() const {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (const std::size_t end : ends_) {
+      lines.push_back(text_.substr(begin, end - begin));
+      begin = end;
+    }
+    return lines;
+  }
+
+ private:
+  std::size_t fail_at_;
+  std::size_t writes_ = 0;
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 const std::string kHeading = "\nRef Des Database\nOld RefRes    New RefDes\n------------------------\n";
 
-struct Files {
-  Files() : log(std::tmpfile()), out(std::tmpfile()) {}
-  ~Files() {
-    std::fclose(log);
-    std::fclose(out);
+/// `text` with each LF made `line_end`.
+std::string with_line_ends(const std::string& text, std::string_view line_end) {
+  std::string made;
+  for (const char c : text) {
+    if (c == '\n') {
+      made.append(line_end);
+    } else {
+      made.push_back(c);
+    }
   }
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
-  std::FILE* log;
-  std::FILE* out;
-};
-
-TEST(WriteTable, EmptyMapWritesTheHeadingAlone) {
-  Files files;
-  EXPECT_EQ(write_table(DesignatorMap{}, files.log, files.out), WriteResult::ok);
-  EXPECT_EQ(contents(files.log), kHeading);
-  EXPECT_EQ(contents(files.out), "");
+  return made;
 }
 
-TEST(WriteTable, WritesRowsInKeyOrderByteForByte) {
+TEST(WriteTable, EmptyMapWritesTheHeadingAlone) {
+  Lines log;
+  Lines out;
+  EXPECT_EQ(write_table(DesignatorMap{}, log, out, "\n"), WriteResult::ok);
+  EXPECT_EQ(log.text(), kHeading);
+  EXPECT_EQ(out.text(), "");
+}
+
+// Each line, heading and rows alike, is one write of its own, with the line end asked for.
+TEST(WriteTable, WritesRowsInKeyOrderByteForByteALineAWrite) {
   DesignatorMap map;
   map.store("R2", "R20");
   map.store("R10", "R11");
   map.store("R1", "C1");
   map.store("", "U7");
   map.store("R5 ", " R9");
-  map.store(std::string_view("Z\0L", 3), "\xff\t");
-  Files files;
-  ASSERT_EQ(write_table(map, files.log, files.out), WriteResult::ok);
-  const std::string rows = std::string("    U7\n") + "R1    C1\n" + "R10    R11\n" + "R2    R20\n" +
-                           "R5      R9\n" + std::string("Z\0L    \xff\t\n", 10);
-  EXPECT_EQ(contents(files.out), rows);
-  EXPECT_EQ(contents(files.log), kHeading + rows);
+  map.store(std::string_view("Z\0L", 3), "\xff\t\r");
+  const std::vector<std::string> rows = {"    U7\n",     "R1    C1\n",
+                                         "R10    R11\n", "R2    R20\n",
+                                         "R5      R9\n", std::string("Z\0L    \xff\t\r\n", 11)};
+  for (const std::string_view line_end : {"\n", "\r\n"}) {
+    Lines log;
+    Lines out;
+    ASSERT_EQ(write_table(map, log, out, line_end), WriteResult::ok);
+    std::vector<std::string> expected_rows;
+    for (const std::string& row : rows) expected_rows.push_back(with_line_ends(row, line_end));
+    EXPECT_EQ(out.lines(), expected_rows);
+    std::vector<std::string> expected_log = {with_line_ends("\n", line_end),
+                                             with_line_ends("Ref Des Database\n", line_end),
+                                             with_line_ends("Old RefRes    New RefDes\n", line_end),
+                                             with_line_ends("------------------------\n", line_end)};
+    expected_log.insert(expected_log.end(), expected_rows.begin(), expected_rows.end());
+    EXPECT_EQ(log.lines(), expected_log);
+  }
 }
 
-/// A stream that every write fails on, on every platform: a file opened for reading only.
-class ReadOnlyStream {
- public:
-  ReadOnlyStream() {
-    std::FILE* file = std::fopen(path_.string().c_str(), "w");
-    if (file != nullptr) (void)std::fclose(file);
-    stream = std::fopen(path_.string().c_str(), "r");
+// Rows go out in batches; a table of many batches keeps its order and loses no row.
+TEST(WriteTable, WritesEveryRowOfALargeTable) {
+  DesignatorMap map;
+  std::string expected;
+  for (int i = 10000; i < 13000; ++i) {
+    map.store("R" + std::to_string(i), "N" + std::to_string(i));
+    expected += "R" + std::to_string(i) + "    N" + std::to_string(i) + "\n";
   }
-  ~ReadOnlyStream() {
-    if (stream != nullptr) (void)std::fclose(stream);
-    std::filesystem::remove(path_);
-  }
-  ReadOnlyStream(const ReadOnlyStream&) = delete;
-  ReadOnlyStream& operator=(const ReadOnlyStream&) = delete;
-  std::FILE* stream = nullptr;
+  Lines log;
+  Lines out;
+  ASSERT_EQ(write_table(map, log, out, "\n"), WriteResult::ok);
+  EXPECT_EQ(out.text(), expected);
+  EXPECT_EQ(log.text(), kHeading + expected);
+}
 
- private:
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() / "tolvane-table-test-read-only";
-};
-
-TEST(WriteTable, ReportsWhichStreamFailed) {
+// A failed write stops the table at once and says which file failed; what went before stays.
+TEST(WriteTable, ReportsWhichFileFailedAndStops) {
   DesignatorMap map;
   map.store("R1", "R2");
-  ReadOnlyStream failing;
-  ASSERT_NE(failing.stream, nullptr);
-  {
-    Files files;
-    EXPECT_EQ(write_table(map, failing.stream, files.out), WriteResult::log_failed);
-    EXPECT_EQ(contents(files.out), "");
+  map.store("R3", "R4");
+  struct Case {
+    const char* name;
+    std::size_t log_fails_at;
+    std::size_t out_fails_at;
+    WriteResult result;
+    std::string log;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"the heading's first line", 1, 0, WriteResult::log_failed, "", ""},
+      {"the heading's last line", 4, 0, WriteResult::log_failed, kHeading.substr(0, kHeading.size() - 25),
+       ""},
+      {"the first row in the log", 5, 0, WriteResult::log_failed, kHeading, ""},
+      {"the second row in the log", 6, 0, WriteResult::log_failed, kHeading + "R1    R2\n", "R1    R2\n"},
+      {"the first row in the table", 0, 1, WriteResult::output_failed, kHeading + "R1    R2\n", ""},
+      {"the second row in the table", 0, 2, WriteResult::output_failed, kHeading + "R1    R2\nR3    R4\n",
+       "R1    R2\n"},
+  };
+  for (const Case& c : cases) {
+    Lines log(c.log_fails_at);
+    Lines out(c.out_fails_at);
+    EXPECT_EQ(write_table(map, log, out, "\n"), c.result) << c.name;
+    EXPECT_EQ(log.text(), c.log) << c.name;
+    EXPECT_EQ(out.text(), c.out) << c.name;
   }
-  {
-    Files files;
-    EXPECT_EQ(write_table(map, files.log, failing.stream), WriteResult::output_failed);
-    EXPECT_EQ(contents(files.log), kHeading + "R1    R2\n");
-  }
-  {
-    Files files;  // an empty table writes nothing to the output, so nothing fails
-    EXPECT_EQ(write_table(DesignatorMap{}, files.log, failing.stream), WriteResult::ok);
-  }
+  Lines log;
+  Lines out(1);  // an empty table writes nothing to the output, so nothing fails
+  EXPECT_EQ(write_table(DesignatorMap{}, log, out, "\n"), WriteResult::ok);
 }
-
-#ifdef __linux__
-TEST(WriteTable, ReportsAFullDevice) {
-  DesignatorMap map;
-  map.store("R1", "R2");
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  Files files;
-  EXPECT_EQ(write_table(map, full, files.out), WriteResult::log_failed);
-  EXPECT_EQ(write_table(map, files.log, full), WriteResult::output_failed);
-  std::fclose(full);
-}
-#endif
 
 // Ordering the table is the one allocation of any size; the rows already written stay.
 TEST(WriteTable, ReportsRunningOutOfMemory) {
   DesignatorMap map;
   map.store("R1", "R2");
-  Files files;
+  Lines log;
+  Lines out;
   {
     const testing::FailingAllocations failing(1);
-    EXPECT_EQ(write_table(map, files.log, files.out), WriteResult::out_of_memory);
+    EXPECT_EQ(write_table(map, log, out, "\n"), WriteResult::out_of_memory);
   }
-  EXPECT_EQ(contents(files.log), kHeading);
-  EXPECT_EQ(contents(files.out), "");
+  EXPECT_EQ(log.text(), kHeading);
+  EXPECT_EQ(out.text(), "");
 }
 
 }  // namespace

@@ -60,9 +60,10 @@ bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
 namespace {
 
+// The tool's own files are handles kept as integers.
 HANDLE handle_of(OwnFile file) {
-  return reinterpret_cast<HANDLE>(file);
-}  // NOLINT: a handle kept as an integer
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
 
 }  // namespace
 
@@ -71,7 +72,7 @@ OwnFile create_for_writing(const FileName& name) {
   HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kNoFile;
-  return reinterpret_cast<OwnFile>(handle);  // NOLINT: a handle kept as an integer
+  return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 bool write_all(OwnFile file, std::string_view bytes) {

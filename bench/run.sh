@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Benchmarks a release build of tolvane side by side with the floors and with an awk + sort
-# script, on synthetic inputs, and prints the ratios and peak memory against the goals.
+# script, on synthetic inputs, and prints the ratios and peak memory against the goals. Where
+# Wine and the mingw-w64 compiler are installed, it also times the Windows build under Wine
+# against the Linux binary on the read-heavy file.
 #
-#   bench/run.sh          (needs hyperfine, GNU time and valgrind; installs them when run as root)
+#   bench/run.sh [BASELINE]    (needs hyperfine, GNU time and valgrind; installs them when run as root)
 #
-# BENCH_DIR keeps the generated files (about 1.2 GB) there instead of a temporary directory.
+# BASELINE, a tolvane binary built from another commit, is timed and counted beside this build
+# in the same runs, so that a change is judged before and after in one run of the machine;
+# BASELINE_EXE does the same for the Windows build. BENCH_DIR keeps the generated files (about
+# 1.2 GB) there instead of a temporary directory.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
+baseline=${1:+$(realpath "$1")}
+baseline_exe=${BASELINE_EXE:+$(realpath "$BASELINE_EXE")}
 if ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ] || ! command -v valgrind >/dev/null; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     apt-get update -qq && apt-get install -y -qq hyperfine time valgrind >/dev/null
@@ -41,69 +48,134 @@ echo "== generating inputs in $work"
 mkdir -p "$work/tolvane" "$work/awk" "$work/floor"
 ls -l "$work"/*.inp
 
+mkdir -p "$work/baseline"
+
 # Every run of the tool writes its table and log in a directory of its own; stdout is dropped.
 run_tool() { echo "cd '$work/tolvane' && '$tool' '$work/$1' >/dev/null"; }
+run_baseline() { echo "cd '$work/baseline' && '$baseline' '$work/$1' >/dev/null"; }
+# beside NAME INPUT: hyperfine's arguments for the baseline on INPUT, when there is one.
+beside() { [ -n "$baseline" ] && printf '%s\0' -n "$1" "$(run_baseline "$2")"; }
 
 echo "== read-heavy: tolvane against wc -l and awk + sort"
+mapfile -d '' extra < <(beside baseline read.inp)
 hyperfine --warmup 1 --runs 7 --export-json "$work/read.json" \
   -n "wc -l" "wc -l '$work/read.inp'" \
   -n tolvane "$(run_tool read.inp)" \
-  -n "awk + sort" "cd '$work/awk' && '$here/awk_sort.sh' '$work/read.inp'"
+  -n "awk + sort" "cd '$work/awk' && '$here/awk_sort.sh' '$work/read.inp'" "${extra[@]}"
 cmp "$work/tolvane/tolvane.txt" "$work/awk/tolvane.txt"
 
 echo "== table-heavy: tolvane against the write-call floor"
+mapfile -d '' extra < <(beside baseline table.inp)
 hyperfine --warmup 1 --runs 10 --export-json "$work/table.json" \
   -n "write floor" "cd '$work/floor' && '$work/write_floor' 1000000" \
-  -n tolvane "$(run_tool table.inp)"
+  -n tolvane "$(run_tool table.inp)" "${extra[@]}"
 cmp "$work/tolvane/tolvane.txt" "$work/floor/tolvane.txt"
 
 echo "== scaling: ten times the input"
+extra=()
+[ -n "$baseline" ] && extra=(-n "baseline 1x" "$(run_baseline read.inp)" -n "baseline 10x" "$(run_baseline read10.inp)")
 hyperfine --warmup 1 --runs 5 --export-json "$work/scale.json" \
   -n "1x" "$(run_tool read.inp)" \
-  -n "10x" "$(run_tool read10.inp)"
+  -n "10x" "$(run_tool read10.inp)" "${extra[@]}"
+
+# The Windows build under Wine against the Linux binary, on the read-heavy file, by user time:
+# Wine adds start-up work and about 0.25 us of its own user time to each write call, which
+# Windows spends in its kernel.
+windows=no
+wine=/usr/lib/wine/wine64
+if [ -x "$wine" ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -d /usr/src/googletest ]; then
+  echo "== read-heavy: the Windows build under Wine against the Linux binary"
+  (cd "$repo" && cmake --preset windows >/dev/null && cmake --build --preset windows --target tolvane >/dev/null)
+  export WINEPREFIX=$work/wine WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX" "$work/exe" "$work/baseline-exe"
+  "$wine" wineboot </dev/null >/dev/null 2>&1
+  "$(dirname "$wine")/wineserver" -p </dev/null >/dev/null 2>&1 || true
+  extra=()
+  [ -n "$baseline_exe" ] && extra=(-n "baseline .exe under Wine" "cd '$work/baseline-exe' && '$wine' '$baseline_exe' '$work/read.inp' >/dev/null")
+  hyperfine --warmup 2 --runs 10 --export-json "$work/windows.json" \
+    -n ".exe under Wine" "cd '$work/exe' && '$wine' '$repo/build/windows/tolvane.exe' '$work/read.inp' >/dev/null" \
+    -n "Linux binary" "$(run_tool read.inp)" "${extra[@]}"
+  "$(dirname "$wine")/wineserver" -k </dev/null >/dev/null 2>&1 || true
+  # The same table, with Windows' line ends.
+  cmp <(sed 's/\r$//' "$work/exe/tolvane.txt") "$work/tolvane/tolvane.txt"
+  windows=yes
+fi
 
 echo "== peak memory"
-peak() { (cd "$work/tolvane" && /usr/bin/time -f '%M' "$tool" "$work/$1" 2>&1 >/dev/null | tail -n 1); }
-empty_kib=$(peak empty.inp)
-read_kib=$(peak read.inp)
-read10_kib=$(peak read10.inp)
-table_kib=$(peak table.inp)
+peak() { (cd "$work/tolvane" && /usr/bin/time -f '%M' "$2" "$work/$1" 2>&1 >/dev/null | tail -n 1); }
+empty_kib=$(peak empty.inp "$tool")
+read_kib=$(peak read.inp "$tool")
+read10_kib=$(peak read10.inp "$tool")
+table_kib=$(peak table.inp "$tool")
+base_kib=(0 0 0 0)
+[ -n "$baseline" ] &&
+  base_kib=("$(peak empty.inp "$baseline")" "$(peak read.inp "$baseline")" "$(peak read10.inp "$baseline")" "$(peak table.inp "$baseline")")
 
 echo "== instructions per input line (callgrind: the same count on every run)"
 # The difference between two read-heavy files with the same table, over the difference in their
 # lines: the work of a line, without the work of starting up and writing the table.
 instructions() {
-  (cd "$work/tolvane" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tool" "$work/$1" 2>&1 >/dev/null |
+  (cd "$work/tolvane" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$2" "$work/$1" 2>&1 >/dev/null |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
 }
-read_ir=$(instructions read.inp)
-half_ir=$(instructions read-half.inp)
 read_lines=$(wc -l <"$work/read.inp")
 half_lines=$(wc -l <"$work/read-half.inp")
-echo "read.inp: $read_ir instructions, $read_lines lines; read-half.inp: $half_ir, $half_lines"
+counts=()
+for binary in "$tool" ${baseline:+"$baseline"}; do
+  counts+=("$(instructions read.inp "$binary")" "$(instructions read-half.inp "$binary")" "$(instructions table.inp "$binary")")
+done
+echo "instructions: read.inp, read-half.inp, table.inp: ${counts[*]}"
 
-python3 - "$work" "$empty_kib" "$read_kib" "$read10_kib" "$table_kib" "$read_ir" "$half_ir" "$read_lines" "$half_lines" <<'PY'
+python3 - "$work" "$windows" "${baseline:+yes}" "$read_lines" "$half_lines" "$empty_kib" "$read_kib" "$read10_kib" \
+  "$table_kib" "${base_kib[@]}" "${counts[@]}" <<'PY'
 import json, sys
-work, empty, read, read10, table, read_ir, half_ir, read_lines, half_lines = sys.argv[1], *map(int, sys.argv[2:])
-per_line = (read_ir - half_ir) / (read_lines - half_lines)
-def means(name):
+work, windows, has_baseline = sys.argv[1:4]
+read_lines, half_lines, empty, read, read10, table, b_empty, b_read, b_read10, b_table, *counts = map(int, sys.argv[4:])
+
+def per_line(read_ir, half_ir):
+    return (read_ir - half_ir) / (read_lines - half_lines)
+
+def results(name):
+    return {r["command"]: r for r in json.load(open(f"{work}/{name}.json"))["results"]}
+
+def medians(name):
     # Medians: on a shared machine a few runs are slowed by neighbours, which drags a mean.
-    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
-r, t, s = means("read"), means("table"), means("scale")
+    return {command: r["median"] for command, r in results(name).items()}
+
+r, t, s = medians("read"), medians("table"), medians("scale")
 # Table-heavy designators: R0000000 and N0000000, 16 bytes a pair.
-per_pair = (table - empty) * 1024 / 1_000_000 - 16
-rows = [
-    ("read-heavy: tolvane / wc -l", r["tolvane"] / r["wc -l"], "<= 8", r["tolvane"] / r["wc -l"] <= 8),
-    ("read-heavy: awk + sort / tolvane", r["awk + sort"] / r["tolvane"], ">= 25", r["awk + sort"] / r["tolvane"] >= 25),
-    ("read-heavy: instructions per input line", per_line, "<= 80", per_line <= 80),
-    ("table-heavy: tolvane / write floor", t["tolvane"] / t["write floor"], "<= 1.2", t["tolvane"] / t["write floor"] <= 1.2),
-    ("scaling: 10x input / 1x input (time)", s["10x"] / s["1x"], "<= 11", s["10x"] / s["1x"] <= 11),
-    ("peak memory, read-heavy (MiB)", read / 1024, "<= 6", read / 1024 <= 6),
-    ("peak memory, read-heavy 10x (MiB)", read10 / 1024, "<= 6", read10 / 1024 <= 6),
-    ("bytes per pair beyond designators, table-heavy", per_pair, "<= 80", per_pair <= 80),
-]
-print(f"\n{'measure (medians of the runs above)':50} {'value':>9}  goal")
-for name, value, goal, ok in rows:
-    print(f"{name:50} {value:9.2f}  {goal:7} {'met' if ok else 'MISSED'}")
+def per_pair(table_kib, empty_kib):
+    return (table_kib - empty_kib) * 1024 / 1_000_000 - 16
+
+def measures(name, tool_r, tool_t, s1, s10, ir, peaks):
+    read_ir, half_ir, table_ir = ir
+    e, rd, rd10, tb = peaks
+    return [
+        ("read-heavy: tolvane / wc -l", r[tool_r] / r["wc -l"], "<= 8", lambda v: v <= 8),
+        ("read-heavy: awk + sort / tolvane", r["awk + sort"] / r[tool_r], ">= 25", lambda v: v >= 25),
+        ("read-heavy: instructions per input line", per_line(read_ir, half_ir), "<= 80", lambda v: v <= 80),
+        ("table-heavy: tolvane / write floor", t[tool_t] / t["write floor"], "<= 1.2", lambda v: v <= 1.2),
+        ("table-heavy: instructions (millions)", table_ir / 1e6, "", None),
+        ("scaling: 10x input / 1x input (time)", s[s10] / s[s1], "<= 11", lambda v: v <= 11),
+        ("peak memory, read-heavy (MiB)", rd / 1024, "<= 6", lambda v: v <= 6),
+        ("peak memory, read-heavy 10x (MiB)", rd10 / 1024, "<= 6", lambda v: v <= 6),
+        ("bytes per pair beyond designators, table-heavy", per_pair(tb, e), "<= 80", lambda v: v <= 80),
+    ]
+
+rows = measures("tolvane", "tolvane", "tolvane", "1x", "10x", counts[0:3], (empty, read, read10, table))
+base = measures("baseline", "baseline", "baseline", "baseline 1x", "baseline 10x", counts[3:6],
+                (b_empty, b_read, b_read10, b_table)) if has_baseline else None
+if windows == "yes":
+    w = results("windows")
+    ratio = w[".exe under Wine"]["user"] / w["Linux binary"]["user"]
+    rows.append(("read-heavy: .exe under Wine / Linux, user time", ratio, "<= 1.5", lambda v: v <= 1.5))
+    if "baseline .exe under Wine" in w and base is not None:
+        base.append(("", w["baseline .exe under Wine"]["user"] / w["Linux binary"]["user"], "", None))
+
+print(f"\n{'measure (medians; user-time means for Wine)':50} {'value':>9}  {'goal':7} {'':6} {'baseline' if base else ''}")
+for i, (name, value, goal, ok) in enumerate(rows):
+    verdict = "" if ok is None else ("met" if ok(value) else "MISSED")
+    extra = f"{base[i][1]:9.2f}" if base and i < len(base) else ""
+    print(f"{name:50} {value:9.2f}  {goal:7} {verdict:6} {extra}")
 print(f"\npeak memory on an empty input: {empty / 1024:.2f} MiB; table-heavy: {table / 1024:.2f} MiB")
 PY

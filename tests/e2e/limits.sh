@@ -36,6 +36,17 @@ if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then
   )
   verify $?
 
+  # A long new designator replaced a million times leaves its old copies behind until the map
+  # reclaims them; it must, or they fill any memory.
+  case_begin "memory does not grow with replaced designators"
+  { echo hdr; echo 'U1\\'; seq 1000000 | awk '{ printf "N%099d\\\\\\\n", $1 }'; } >in.inp
+  complete in.inp U1 "N$(printf '%099d' 1000000)"
+  (
+    ulimit -v 50000
+    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  )
+  verify $?
+
   if [ -x /usr/bin/time ]; then
     case_begin "memory follows the table, not the file"
     { echo hdr; million; } >small.inp

@@ -211,6 +211,27 @@ TEST(DesignatorMap, OrdersKeysThatShareTheirFirstEightBytes) {
   }
 }
 
+// A short key is held as a zero-padded word, so "A", "A\0" and "A\0\0" share one word and
+// differ only in length. Thousands of such families crowd the slots, so that keys of one word
+// lie in each other's probe runs; short and long values take different store paths.
+TEST(DesignatorMap, KeysThatDifferOnlyInTrailingNulBytesAreDistinct) {
+  const auto key = [](int family, int nuls) {
+    return std::string(1, static_cast<char>(family)) + std::string(static_cast<std::size_t>(nuls), '\0');
+  };
+  const auto value = [](int family, int nuls) {
+    return (nuls % 2 == 0 ? "v" : "a-value-too-long-for-a-slot-") + std::to_string(family * 10 + nuls);
+  };
+  DesignatorMap map;
+  for (int nuls = 0; nuls < 8; ++nuls) {
+    for (int family = 1; family < 256; ++family) map.store(key(family, nuls), value(family, nuls));
+  }
+  EXPECT_EQ(map.size(), 255U * 8);
+  for (int family = 1; family < 256; ++family) {
+    for (int nuls = 0; nuls < 8; ++nuls)
+      ASSERT_EQ(map.find(key(family, nuls)), value(family, nuls)) << family << " " << nuls;
+  }
+}
+
 TEST(DesignatorMap, WalkStopsWhenTheVisitorSaysSo) {
   DesignatorMap map;
   map.store("A", "1");

@@ -38,7 +38,9 @@ std::string text_with(std::string_view text, std::string_view name) { return std
 
 Failure log_write_failed() { return {text_with("Failed to write file: ", kLogName), false}; }
 Failure output_write_failed() { return {text_with("Failed to write file: ", kOutputName)}; }
-Failure same_file(std::string_view name) { return {text_with("Input and output are the same file: ", name)}; }
+Failure same_file_failure(std::string_view name) {
+  return {text_with("Input and output are the same file: ", name)};
+}
 
 Outcome outcome_of(ReadResult result, const std::string& path) {
   switch (result) {
@@ -86,8 +88,9 @@ bool write_framed(std::string_view text, Framing framing, std::string_view line_
 }
 
 /// Writes `text` framed to a console stream, which makes its own line ends: each line is a write
-/// of its own, followed by a flush.
+/// of its own, followed by a flush. A muted stream (nullptr) takes nothing.
 bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
+  if (stream == nullptr) return true;
   return write_framed(text, framing, "\n", [stream](std::string_view line) {
     const bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
     return std::fflush(stream) == 0 && written;
@@ -127,11 +130,17 @@ class OwnTextFile final : public LineSink {
 
   bool write_line(std::string_view line) override { return platform::write_all(file_.get(), line); }
   [[nodiscard]] bool is_open() const { return file_.is_open(); }
+  [[nodiscard]] std::optional<platform::FileId> identify() const { return platform::identify(file_.get()); }
   bool close() { return file_.close(); }
 
  private:
   OpenFile<platform::OwnFile, platform::kNoFile> file_;
 };
+
+/// Whether two files are known to be one.
+bool same_file(const std::optional<platform::FileId>& a, const std::optional<platform::FileId>& b) {
+  return a && b && *a == *b;
+}
 
 /// The run's messages: each goes to its console stream, then to the log once it is open. A
 /// failed console write is ignored; a failed log write ends the run.
@@ -139,6 +148,17 @@ class Messages {
  public:
   Messages(std::FILE* out, std::FILE* err, std::string_view line_end)
       : out_(out), err_(err), line_end_(line_end) {}
+
+  /// Silences each console stream that is `file` itself, by redirection or a link: written
+  /// through two descriptors at two offsets, the file would become a mixture of both. The log
+  /// holds every message the stream would have shown. Asked anew for each file, since a stream
+  /// closed at start is the next file opened.
+  void mute_console_on(const std::optional<platform::FileId>& file) {
+    if (!file || !file->on_disk) return;
+    for (std::FILE** stream : {&out_, &err_}) {
+      if (*stream != nullptr && same_file(platform::identify(*stream), file)) *stream = nullptr;
+    }
+  }
 
   void set_log(OwnTextFile* log) { log_ = log; }
 
@@ -166,7 +186,7 @@ class Messages {
     return log_write_failed();
   }
 
-  std::FILE* out_;
+  std::FILE* out_;  // nullptr once muted
   std::FILE* err_;
   std::string_view line_end_;
   OwnTextFile* log_ = nullptr;
@@ -180,11 +200,15 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
   if (!input.is_open()) return Failure{text_with("Unable to open file: ", path)};
   if (Outcome failed = messages.progress(text_with("Opening Input file: ", path))) return failed;
 
-  // Creating the output would truncate the very file about to be read.
   const platform::FileName output_name = platform::fixed_name(kOutputName);
-  if (platform::is_same_file(input.get(), output_name)) return same_file(kOutputName);
+  const std::optional<platform::FileId> output_id = platform::identify(output_name);
+  // Creating the output would truncate the very file about to be read.
+  if (same_file(platform::identify(input.get()), output_id)) return same_file_failure(kOutputName);
+  // Nor can the table be the log: the rows and the messages would overwrite each other.
+  if (same_file(log.identify(), output_id)) return Failure{text_with("Failed to open file: ", kOutputName)};
   OwnTextFile output(platform::create_for_writing(output_name));
   if (!output.is_open()) return Failure{text_with("Failed to open file: ", kOutputName)};
+  messages.mute_console_on(output.identify());
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
   if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;
 
@@ -209,13 +233,18 @@ int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::F
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
   InputFile input(arguments.empty() ? nullptr : platform::open_for_reading(arguments.front()));
-  if (input.is_open() && platform::is_same_file(input.get(), log_name)) {
-    return messages.report({same_file(kLogName).text, false});
+  if (input.is_open()) {
+    const std::optional<platform::FileId> input_id = platform::identify(input.get());
+    messages.mute_console_on(input_id);
+    if (same_file(input_id, platform::identify(log_name))) {
+      return messages.report({same_file_failure(kLogName).text, false});
+    }
   }
   OwnTextFile log(platform::create_for_writing(log_name));
   if (!log.is_open()) {
     return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
   }
+  messages.mute_console_on(log.identify());
   messages.set_log(&log);
 
   const Outcome outcome = run_logged(messages, log, arguments, input, text);
@@ -228,7 +257,7 @@ int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::F
 }
 
 int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err) {
-  platform::guard_standard_streams();
+  platform::ignore_write_signals();
   try {
     return run(platform::take_arguments(argc, argv), out, err);
   } catch (const std::bad_alloc&) {

@@ -14,7 +14,7 @@ namespace tolvane {
 /// only where no message of its own is left to report it.
 int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::FILE* err);
 
-/// The process: guards the standard streams, takes the command line, runs, and reports what
+/// The process: makes refused writes failures, takes the command line, runs, and reports what
 /// runs out of memory outside the reader and the table writer. Returns the exit status.
 int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err);
 

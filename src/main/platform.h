@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,9 @@ struct TextConventions {
 /// This platform's text conventions.
 TextConventions text_conventions();
 
-/// Keeps the console from costing the user the files: a standard stream that was closed at start
-/// or whose reader went away must neither swallow a file opened later nor stop the run.
-void guard_standard_streams();
+/// Makes a write that the system refuses a failed write rather than the end of the process: to a
+/// pipe whose reader went away, or past a file size limit.
+void ignore_write_signals();
 
 /// Opens an existing file for reading, in binary mode: the reader applies the line-end rules
 /// itself. nullptr if it cannot be opened or is a directory.
@@ -65,8 +66,21 @@ bool write_all(OwnFile file, std::string_view bytes);
 /// Closes a file created above; false if closing failed.
 bool close_file(OwnFile file);
 
-/// Whether `name` names an existing file that is the open `file` itself, by any spelling or link.
-bool is_same_file(std::FILE* file, const FileName& name);
+/// Which file a name or an open file reaches: its volume (device) and its index (inode) there.
+/// `on_disk` tells a file on disk from a console, pipe or device, which have no contents that two
+/// writers could mix.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool on_disk = false;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+/// The file that `name` reaches, following links; nothing if there is none.
+std::optional<FileId> identify(const FileName& name);
+/// The file that an open file is; nothing if the system cannot tell.
+std::optional<FileId> identify(std::FILE* file);
+std::optional<FileId> identify(OwnFile file);
 
 /// Calls `write_some(bytes)`, which writes a first part of `bytes` and returns how many it wrote
 /// or a negative number on failure, until every byte is written. Writing nothing counts as a

@@ -19,16 +19,11 @@ std::vector<FileName> take_arguments(int argc, char** argv) {
 
 TextConventions text_conventions() { return {"\n", false}; }
 
-void guard_standard_streams() {
-  // A closed descriptor 0, 1 or 2 would be handed to the log or the table when they are
-  // opened, and console messages would land in them; point it at /dev/null instead.
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) break;
-    }
-  }
-  // A write to a pipe without a reader then fails with EPIPE, which console writes ignore.
+void ignore_write_signals() {
+  // A write to a pipe without a reader then fails with EPIPE, which console writes ignore, and one
+  // past a file size limit with EFBIG, which the run reports.
   (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::FILE* open_for_reading(const FileName& name) {
@@ -55,11 +50,29 @@ bool write_all(OwnFile file, std::string_view bytes) {
 
 bool close_file(OwnFile file) { return close(static_cast<int>(file)) == 0; }
 
-bool is_same_file(std::FILE* file, const FileName& name) {
-  struct stat open_file {};
-  struct stat named {};
-  if (fstat(fileno(file), &open_file) != 0 || stat(name.native.c_str(), &named) != 0) return false;
-  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+namespace {
+
+std::optional<FileId> id_of(int result, const struct stat& status) {
+  if (result != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                S_ISREG(status.st_mode)};
+}
+
+}  // namespace
+
+std::optional<FileId> identify(const FileName& name) {
+  struct stat status {};
+  return id_of(stat(name.native.c_str(), &status), status);
+}
+
+std::optional<FileId> identify(std::FILE* file) {
+  struct stat status {};
+  return id_of(fstat(fileno(file), &status), status);
+}
+
+std::optional<FileId> identify(OwnFile file) {
+  struct stat status {};
+  return id_of(fstat(static_cast<int>(file), &status), status);
 }
 
 }  // namespace tolvane::platform

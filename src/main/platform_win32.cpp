@@ -31,9 +31,17 @@ std::string ansi(const std::wstring& wide) {
   return narrow;
 }
 
+// The tool's own files are handles kept as integers.
+HANDLE handle_of(OwnFile file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
+
 // The file's identity: its volume and its index on that volume.
-bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
-  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+std::optional<FileId> identify_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
+                GetFileType(handle) == FILE_TYPE_DISK};
 }
 
 }  // namespace
@@ -46,9 +54,9 @@ std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
 
 TextConventions text_conventions() { return {"\r\n", true}; }
 
-// Nothing to do: a missing standard handle does not make a later file take its place, and
-// Windows has no signal for a pipe whose reader went away; the write just fails.
-void guard_standard_streams() {}
+// Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;
+// the write just fails.
+void ignore_write_signals() {}
 
 std::FILE* open_for_reading(const FileName& name) {
   std::error_code error;
@@ -57,15 +65,6 @@ std::FILE* open_for_reading(const FileName& name) {
 }
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
-
-namespace {
-
-// The tool's own files are handles kept as integers.
-HANDLE handle_of(OwnFile file) {
-  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
-}
-
-}  // namespace
 
 OwnFile create_for_writing(const FileName& name) {
   // As the C runtime's "w": others may read and write it meanwhile, and an existing file is emptied.
@@ -86,19 +85,20 @@ bool write_all(OwnFile file, std::string_view bytes) {
 
 bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }
 
-bool is_same_file(std::FILE* file, const FileName& name) {
-  BY_HANDLE_FILE_INFORMATION open_file{};
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands out its handles as integers
-  if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), open_file)) return false;
+std::optional<FileId> identify(const FileName& name) {
   // No access asked for: only the file's identity is read, whatever its permissions or sharing.
-  HANDLE named_handle =
-      CreateFileW(name.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  BY_HANDLE_FILE_INFORMATION named{};
-  const bool known = identify(named_handle, named);
-  if (named_handle != INVALID_HANDLE_VALUE) (void)CloseHandle(named_handle);
-  return known && open_file.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-         open_file.nFileIndexHigh == named.nFileIndexHigh && open_file.nFileIndexLow == named.nFileIndexLow;
+  HANDLE handle = CreateFileW(name.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const std::optional<FileId> id = identify_handle(handle);
+  if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
+  return id;
 }
+
+std::optional<FileId> identify(std::FILE* file) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands out its handles as integers
+  return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+std::optional<FileId> identify(OwnFile file) { return identify_handle(handle_of(file)); }
 
 }  // namespace tolvane::platform

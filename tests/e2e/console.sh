@@ -1,31 +1,128 @@
 #!/usr/bin/env bash
-# The standard streams: a console that goes away or was never there costs no file, and the
-# record file may come through standard input.
+# The standard streams: a console that goes away or was never there costs no file; a console
+# stream that is the record file, the log or the table (by redirection or a link) gets no
+# messages, so that the file is not a mixture of two writers; and the record file may come
+# through standard input.
 source "$(dirname "$0")/lib.sh"
 
-if linux_only; then # closed descriptors and /dev/stdin
+records() { input "$1" hdr 'U1\\' 'U2\\\'; }
+
+# The table and the log as one file: the table is not opened, so neither overwrites the other.
+case_begin "the table is a link to the log"
+records in.inp
+ln -s tolvane.log tolvane.txt
+progress "Opening Input file: in.inp"
+failure "Failed to open file: tolvane.txt"
+cp "$exp/tolvane.log" "$exp/tolvane.txt"
+check in.inp
+
+case_begin "the log is a link to the table"
+records in.inp
+printf 'old table' >tolvane.txt
+ln -s tolvane.txt tolvane.log
+progress "Opening Input file: in.inp"
+failure "Failed to open file: tolvane.txt"
+cp "$exp/tolvane.log" "$exp/tolvane.txt"
+check in.inp
+
+# Console streams redirected to the tool's files. Wine cannot tell which file a standard handle
+# it made from a Unix descriptor is (GetFileInformationByHandle fails on it), so these run on
+# Linux only.
+if linux_only; then # redirections, hard links, /proc, closed descriptors and /dev/stdin
+  case_begin "standard output is the log"
+  records in.inp
+  complete in.inp U1 U2
+  not_captured stdout
+  tool in.inp >tolvane.log 2>"$case_dir/stderr"
+  verify $?
+
+  case_begin "standard error is the log"
+  records in.inp
+  mkdir tolvane.txt
+  progress "Opening Input file: in.inp"
+  failure "Failed to open file: tolvane.txt"
+  not_captured stderr
+  tool in.inp >"$case_dir/stdout" 2>tolvane.log
+  verify $?
+
+  case_begin "standard output is the table"
+  records in.inp
+  complete in.inp U1 U2
+  not_captured stdout
+  tool in.inp >tolvane.txt 2>"$case_dir/stderr"
+  verify $?
+
+  case_begin "standard output appended to the record file"
+  records in.inp
+  unchanged in.inp
+  complete in.inp U1 U2
+  not_captured stdout
+  tool in.inp >>in.inp 2>"$case_dir/stderr"
+  verify $?
+
+  case_begin "standard error appended to the record file"
+  records in.inp
+  unchanged in.inp
+  mkdir tolvane.txt
+  progress "Opening Input file: in.inp"
+  failure "Failed to open file: tolvane.txt"
+  not_captured stderr
+  tool in.inp >"$case_dir/stdout" 2>>in.inp
+  verify $?
+
+  case_begin "the table is a hard link to the log"
+  records in.inp
+  printf 'old log' >tolvane.log
+  ln tolvane.log tolvane.txt
+  progress "Opening Input file: in.inp"
+  failure "Failed to open file: tolvane.txt"
+  cp "$exp/tolvane.log" "$exp/tolvane.txt"
+  check in.inp
+
+  case_begin "standard error is the table"
+  opened /proc/self/mem
+  failure "Failed to read file: /proc/self/mem"
+  not_captured stderr
+  tool /proc/self/mem >"$case_dir/stdout" 2>tolvane.txt
+  verify $?
+
   case_begin "standard output closed by its reader"
-  input parts.inp hdr 'U1\\' 'U2\\\'
+  records parts.inp
   complete parts.inp U1 U2
-  rm "$exp/stdout"
+  not_captured stdout
   tool parts.inp 2>"$case_dir/stderr" | head -c1 >/dev/null
   verify "${PIPESTATUS[0]}"
 
+  # A descriptor closed at start goes to the next file opened: the record file or the log.
   case_begin "standard output closed at start"
-  input parts.inp hdr 'U1\\' 'U2\\\'
+  records parts.inp
   complete parts.inp U1 U2
-  rm "$exp/stdout"
+  not_captured stdout
   tool parts.inp 2>"$case_dir/stderr" >&-
   verify $?
 
+  case_begin "standard input and output closed at start"
+  records parts.inp
+  complete parts.inp U1 U2
+  not_captured stdout
+  tool parts.inp 2>"$case_dir/stderr" <&- >&-
+  verify $?
+
+  case_begin "standard error closed at start, the record file missing"
+  existing tolvane.txt "keep"
+  failure "Unable to open file: none.inp"
+  not_captured stderr
+  tool none.inp >"$case_dir/stdout" 2>&-
+  verify $?
+
   case_begin "input from a file redirected into standard input"
-  input in.inp hdr 'U1\\' 'U2\\\'
+  records in.inp
   complete /dev/stdin U1 U2
   tool /dev/stdin <in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
   verify $?
 
   case_begin "input from a pipe"
-  input in.inp hdr 'U1\\' 'U2\\\'
+  records in.inp
   complete /dev/stdin U1 U2
   cat in.inp | tool /dev/stdin >"$case_dir/stdout" 2>"$case_dir/stderr"
   verify "${PIPESTATUS[1]}"

@@ -88,6 +88,10 @@ complete_from() {
 # existing FILE TEXT: FILE is there before the run, and the run must leave it as it is.
 existing() { printf '%s' "$2" >"$1"; printf '%s' "$2" >"$exp/$1"; }
 no_log() { rm -f "$exp/tolvane.log"; }
+# unchanged FILE: FILE, as it is now, must be so after the run too.
+unchanged() { mkdir -p "$exp/unchanged"; cp "$1" "$exp/unchanged/$1"; }
+# not_captured STREAM: the run's stdout or stderr goes elsewhere than the case's capture.
+not_captured() { rm -f "$exp/$1"; }
 # input FILE LINE...: an input file of these lines, each ended by LF, taken literally.
 input() {
   local file=$1
@@ -134,6 +138,11 @@ verify() {
   for file in tolvane.log tolvane.txt; do
     compare "$file" "$exp/$file" "$case_dir/work/$file" || ok=1
   done
+  if [ -d "$exp/unchanged" ]; then
+    for file in "$exp/unchanged"/*; do
+      compare "$(basename "$file")" "$file" "$case_dir/work/$(basename "$file")" || ok=1
+    done
+  fi
   if [ $ok -eq 0 ]; then
     echo "ok: $name"
   else

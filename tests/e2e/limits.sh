@@ -3,6 +3,17 @@
 # and peak memory that follows the table, not the file.
 source "$(dirname "$0")/lib.sh"
 
+# limited BYTES ARG...: runs the tool with a file size limit of BYTES on it alone, its console
+# captured through pipes (a limit applies to every file the process writes, a captured console
+# included).
+limited() {
+  local bytes=$1
+  shift
+  { prlimit --fsize="$bytes" $emulator "$tool" "$@" 2>&3 | cat >"$case_dir/stdout"; echo "${PIPESTATUS[0]}" >"$case_dir/rc"; } 3>&1 |
+    cat >"$case_dir/stderr"
+  verify "$(cat "$case_dir/rc")"
+}
+
 case_begin "log fails while the table's rows are written"
 rows() { seq 10000 17999 | awk -v nl="$1" '{ printf "R%d    N%d%s", $1, $1, nl }'; }
 { echo hdr; seq 10000 17999 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
@@ -17,12 +28,26 @@ logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
 rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
 rows "$NL" | head -c "$logged" >>"$exp/tolvane.log"
 failure_console_only "Failed to write file: tolvane.log"
-(
-  trap '' XFSZ # a write past the limit then fails instead of ending the process
-  ulimit -f $((limit / 1024))
-  tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
-)
-verify $?
+if linux_only; then
+  limited $limit in.inp
+else
+  # Windows has no signal for a file size limit; under Wine the harness keeps the one Linux sends
+  # from ending the process, so that the write fails as it would there.
+  (
+    trap '' XFSZ
+    ulimit -f $((limit / 1024))
+    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  )
+  verify $?
+fi
+
+if linux_only; then
+  case_begin "a file size limit of nothing"
+  input in.inp hdr 'U1\\' 'U2\\\'
+  frame "Opening Input file: in.inp" >"$exp/stdout"
+  failure_console_only "Failed to write file: tolvane.log"
+  limited 0 in.inp
+fi
 
 # Sanitizers reserve memory of their own, so these run on plain builds only.
 if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then

@@ -50,7 +50,7 @@ std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
 
 TextConventions text_conventions() { return conventions; }
 
-void guard_standard_streams() {}
+void ignore_write_signals() {}
 
 std::FILE* open_for_reading(const FileName& name) {
   std::error_code error;
@@ -84,10 +84,22 @@ bool close_file(OwnFile file) {
   return close_remembered(stream);
 }
 
-bool is_same_file(std::FILE* file, const FileName& name) {
+// Files are told apart by the names they were opened by; a stream opened elsewhere (the console)
+// is not known.
+std::optional<FileId> identify(const FileName& name) {
   std::error_code error;
-  return std::filesystem::equivalent(opened.at(file), name.native, error) && !error;
+  const std::filesystem::path path = std::filesystem::canonical(name.native, error);
+  if (error) return std::nullopt;
+  return FileId{0, std::filesystem::hash_value(path), true};
 }
+
+std::optional<FileId> identify(std::FILE* file) {
+  const auto at = opened.find(file);
+  if (at == opened.end()) return std::nullopt;
+  return identify(FileName{at->second, {}});
+}
+
+std::optional<FileId> identify(OwnFile file) { return identify(own_files.at(file)); }
 
 }  // namespace platform
 

@@ -1,4 +1,5 @@
-# What `cmake --install` puts where, and the packages CPack makes of it: a .deb and a tarball on
+# What `cmake --install` puts where (the program, the README, changelog and licence, the example,
+# and on Linux the manual page and Debian's copyright file), and the packages CPack makes of it: a .deb and a tarball on
 # Linux, a .zip on Windows.
 include(GNUInstallDirs)
 
@@ -12,8 +13,17 @@ else()
 endif()
 
 install(TARGETS tolvane RUNTIME DESTINATION ${TOLVANE_BIN_DIR})
-install(FILES README.md CHANGELOG.md DESTINATION ${TOLVANE_DOC_DIR})
-install(FILES examples/parts.inp examples/tolvane.txt DESTINATION ${TOLVANE_DOC_DIR}/examples)
+install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${TOLVANE_DOC_DIR})
+if(WIN32)
+  # The example table as the .exe beside it writes it: with CR LF line ends.
+  file(READ examples/tolvane.txt example_table)
+  string(REPLACE "\n" "\r\n" example_table "${example_table}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/examples/tolvane.txt "${example_table}")
+  install(FILES examples/parts.inp ${CMAKE_CURRENT_BINARY_DIR}/examples/tolvane.txt
+          DESTINATION ${TOLVANE_DOC_DIR}/examples)
+else()
+  install(FILES examples/parts.inp examples/tolvane.txt DESTINATION ${TOLVANE_DOC_DIR}/examples)
+endif()
 
 if(NOT WIN32)
   # The manual page, with the version filled in, compressed as Debian installs manual pages.
@@ -32,6 +42,20 @@ if(NOT WIN32)
 endif()
 
 set(TOLVANE_PACKAGE_CONTACT "The tolvane developers" CACHE STRING "Maintainer named in the packages")
+
+if(NOT WIN32)
+  # Debian's machine-readable copyright file, its licence text taken from LICENSE: indented by
+  # one space, an empty line written as " .".
+  file(READ LICENSE license)
+  string(FIND "${license}" "Permission is hereby granted" start)
+  string(SUBSTRING "${license}" ${start} -1 license)
+  string(STRIP "${license}" license)
+  string(REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REPLACE "\n" "\n " license "${license}")
+  set(TOLVANE_LICENSE_TEXT " ${license}")
+  configure_file(cmake/copyright.in copyright @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "The tolvane developers")

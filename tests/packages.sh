@@ -55,7 +55,7 @@ echo "$listing"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] && echo "ok: Section is utils" || fail "Section field"
 dpkg-deb -f "$deb" Depends | grep -q libc6 && echo "ok: dependencies computed" || fail "Depends field"
 for file in ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/README.md \
-  ./usr/share/doc/tolvane/CHANGELOG.md ./usr/share/doc/tolvane/examples/parts.inp; do
+  ./usr/share/doc/tolvane/CHANGELOG.md ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/examples/parts.inp; do
   grep -q " $file\$" <<<"$listing" || fail "the .deb lacks $file"
 done
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
@@ -66,6 +66,16 @@ else
   dpkg-deb -x "$deb" "$root"
 fi
 run_example "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/examples/tolvane.txt"
+# Debian's machine-readable format: its header, and the licence text as in LICENSE.
+copyright=$root/usr/share/doc/tolvane/copyright
+if head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' &&
+  grep -q '^License: Expat$' "$copyright" &&
+  diff <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+    <(sed -n '/^Permission is hereby granted/,$p' LICENSE) >/dev/null; then
+  echo "ok: the .deb's copyright file is machine-readable and holds the licence"
+else
+  fail "the .deb's copyright file"
+fi
 check_manual "the .deb's manual page" "$root/usr/share/man/man1/tolvane.1.gz"
 if [ -z "$root" ]; then dpkg -r tolvane >/dev/null; fi
 
@@ -74,6 +84,7 @@ echo "== $tarball"
 tar -xzf "$tarball" -C "$work"
 unpacked=$work/tolvane-$version-Linux-x86_64
 run_example "the tarball's tolvane" "$unpacked/bin/tolvane" "$source_dir/examples/tolvane.txt"
+cmp -s LICENSE "$unpacked/share/doc/tolvane/LICENSE" && echo "ok: the tarball carries LICENSE" || fail "the tarball's LICENSE"
 check_manual "the tarball's manual page" "$unpacked/share/man/man1/tolvane.1.gz"
 
 # ---- the .zip ----
@@ -81,7 +92,7 @@ echo "== $zip"
 unzip -l "$zip"
 unzip -q "$zip" -d "$work"
 exe=$work/tolvane-$version-Windows-x86_64/tolvane.exe
-for file in README.md CHANGELOG.md examples/parts.inp; do
+for file in README.md CHANGELOG.md LICENSE examples/parts.inp; do
   [ -f "$work/tolvane-$version-Windows-x86_64/$file" ] || fail "the .zip lacks $file"
 done
 # The version resource: the strings Explorer's Properties show, as UTF-16 in the .exe.
@@ -98,6 +109,9 @@ if [ -x "$wine" ]; then
   bash tests/wine.sh start "$wine"
   sed 's/$/\r/' examples/tolvane.txt >"$work/tolvane-crlf.txt"
   run_example "the .zip's tolvane.exe under Wine" "$exe" "$work/tolvane-crlf.txt" "$wine"
+  # The example table beside the .exe is the one it writes.
+  cmp -s "$work/tolvane-crlf.txt" "$work/tolvane-$version-Windows-x86_64/examples/tolvane.txt" &&
+    echo "ok: the .zip's example table has the .exe's CR LF line ends" || fail "the .zip's example table"
   bash tests/wine.sh stop "$wine"
 else
   fail "Wine ($wine) is needed to run the .zip's tolvane.exe"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "model.h"
-#include "reader/reader.h"
+#include "reader/record_parser.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/model.h"
-#include "reader/reader.h"
+#include "reader/record_parser.h"
 
 namespace tolvane {
 namespace {

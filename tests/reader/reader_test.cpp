@@ -1,4 +1,5 @@
 #include "reader/reader.h"
+#include "reader/record_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,21 @@
 
 namespace tolvane {
 
+// One open-addressing array of slots, each holding its old and its new designator in place when
+// they are eight bytes or shorter, as most are, so that a store reads and writes a single slot.
+// Longer designators live in a byte arena that the slot points into; replaced values are left
+// there as dead bytes until they fill most of it, and the arena is then compacted.
+struct DesignatorMap::Slot {
+  std::uint64_t key;         // up to kInPlace bytes in place, zero-padded; or an arena offset
+  std::uint64_t value;       // likewise
+  std::uint32_t key_length;  // the key's length + 1; 0 marks an empty slot
+  std::uint32_t value_length;
+};
+
 namespace {
+
+// The longest designator a slot holds in place.
+constexpr std::size_t kInPlace = 8;
 
 // For the few helpers of the common store that the compiler would otherwise leave as calls.
 #if defined(__GNUC__) || defined(__clang__)
@@ -110,23 +124,43 @@ std::uint64_t prefix_of(std::string_view key) {
 
 }  // namespace
 
-std::size_t DesignatorMap::slot_for(std::string_view key) const {
+DesignatorMap::DesignatorMap() = default;
+DesignatorMap::~DesignatorMap() = default;
+
+// The slot where probing for a key with this hash starts: the hash's top bits.
+std::size_t DesignatorMap::home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+
+// The designator held in `word` (in place, or as an arena offset) of `length` bytes.
+std::string_view DesignatorMap::view(const std::uint64_t& word, std::size_t length) const {
+  if (length <= kInPlace) return {reinterpret_cast<const char*>(&word), length};  // NOLINT: its bytes
+  return {bytes_.data() + word, length};
+}
+std::string_view DesignatorMap::key_of(const Slot& slot) const { return view(slot.key, slot.key_length - 1); }
+std::string_view DesignatorMap::value_of(const Slot& slot) const {
+  return view(slot.value, slot.value_length);
+}
+
+// The one probe: from slot `at` on, the first slot that is empty or holds a key `matches`
+// accepts. The slots always have an empty one, so it ends.
+template <class Matches>
+TOLVANE_INLINE std::size_t DesignatorMap::probe(std::size_t at, Matches matches) const {
   const std::size_t mask = slots_.size() - 1;
+  while (!matches(slots_[at]) && slots_[at].key_length != 0) at = (at + 1) & mask;
+  return at;
+}
+
+// The slot holding `key`, or the empty slot where it belongs.
+std::size_t DesignatorMap::slot_for(std::string_view key) const {
   const auto length = static_cast<std::uint32_t>(key.size() + 1);
   if (key.size() <= kInPlace) {
-    // The common case: a key is equal exactly when its length and its word are.
+    // A short key is equal exactly when its length and its word are.
     const std::uint64_t word = in_place(key.data(), key.size());
-    for (std::size_t slot = home(hash_short(word, key.size()));; slot = (slot + 1) & mask) {
-      const Slot& held = slots_[slot];
-      if ((held.key_length == length && held.key == word) || held.key_length == 0) return slot;
-    }
+    return probe(home(hash_short(word, key.size())),
+                 [length, word](const Slot& held) { return held.key_length == length && held.key == word; });
   }
-  for (std::size_t slot = home(hash_long(key));; slot = (slot + 1) & mask) {
-    const Slot& held = slots_[slot];
-    if (held.key_length == 0) return slot;
-    if (held.key_length == length && std::memcmp(bytes_.data() + held.key, key.data(), key.size()) == 0)
-      return slot;
-  }
+  return probe(home(hash_long(key)), [this, key, length](const Slot& held) {
+    return held.key_length == length && std::memcmp(bytes_.data() + held.key, key.data(), key.size()) == 0;
+  });
 }
 
 std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
@@ -140,11 +174,8 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
 TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t key_size, std::size_t at,
                                                std::string_view new_name) {
   const auto key_length = static_cast<std::uint32_t>(key_size + 1);
-  const std::size_t mask = slots_.size() - 1;
-  while (!(slots_[at].key_length == key_length && slots_[at].key == key) && slots_[at].key_length != 0) {
-    at = (at + 1) & mask;
-  }
-  Slot& slot = slots_[at];
+  Slot& slot = slots_[probe(
+      at, [key, key_length](const Slot& held) { return held.key_length == key_length && held.key == key; })];
   if (slot.key_length == 0) {
     slot = Slot{key, 0, key_length, 0};
     ++size_;
@@ -158,12 +189,8 @@ TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t ke
 }
 
 void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
-  if (old_name.size() <= kInPlace && new_name.size() <= kInPlace && size_ < grow_at_) {
-    const std::uint64_t key = in_place(old_name.data(), old_name.size());
-    store_short(key, old_name.size(), home(hash_short(key, old_name.size())), new_name);
-    return;
-  }
-  store_any(old_name, new_name);
+  const Pair pair{old_name, new_name};
+  store_batch({&pair, 1});
 }
 
 void DesignatorMap::store_batch(std::span<const Pair> pairs) {
@@ -171,7 +198,14 @@ void DesignatorMap::store_batch(std::span<const Pair> pairs) {
   // the read-heavy bench's 20 000 designators (768 KiB of slots) run about a tenth faster with it.
   constexpr std::size_t kLarge = std::size_t{1} << 12;  // slots: 96 KiB
   if (slots_.size() < kLarge) {
-    for (const Pair& pair : pairs) store(pair.old_name, pair.new_name);
+    for (const Pair& pair : pairs) {
+      if (pair.old_name.size() <= kInPlace && pair.new_name.size() <= kInPlace && size_ < grow_at_) {
+        const std::uint64_t key = in_place(pair.old_name.data(), pair.old_name.size());
+        store_short(key, pair.old_name.size(), home(hash_short(key, pair.old_name.size())), pair.new_name);
+      } else {
+        store_any(pair.old_name, pair.new_name);
+      }
+    }
     return;
   }
   // Room for the whole batch first, so that no slot moves between its fetch and its store.
@@ -259,35 +293,12 @@ void DesignatorMap::grow() {
   bigger.swap(slots_);
   grow_at_ = count / 4 * 3;
   shift_ = 64 - std::countr_zero(count);
-
-  // The keys are distinct, so each goes to the first empty slot of its run. The new slots lie far
-  // apart: each is asked for a few keys before it is filled.
-  const std::size_t mask = slots_.size() - 1;
-  struct Move {
-    std::size_t from;
-    std::size_t home;
-  };
-  constexpr std::size_t kAhead = 16;
-  Move moves[kAhead] = {};
-  std::size_t first = 0;  // moves[first % kAhead] up to moves[last % kAhead] are pending
-  std::size_t last = 0;
-  std::size_t next = 0;  // the next old slot to look at
-  const auto plan = [&] {
-    for (; last - first < kAhead && next < bigger.size(); ++next) {
-      const Slot& held = bigger[next];
-      if (held.key_length == 0) continue;
-      const std::size_t length = held.key_length - 1;
-      const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
-      const std::size_t place = home(hash);
-      prefetch(&slots_[place]);
-      moves[last++ % kAhead] = {next, place};
-    }
-  };
-  for (plan(); first != last; plan()) {
-    const Move move = moves[first++ % kAhead];
-    std::size_t slot = move.home;
-    while (slots_[slot].key_length != 0) slot = (slot + 1) & mask;
-    slots_[slot] = bigger[move.from];
+  // The keys are distinct, so each goes to the first empty slot from its home on.
+  for (const Slot& held : bigger) {
+    if (held.key_length == 0) continue;
+    const std::size_t length = held.key_length - 1;
+    const std::uint64_t hash = length <= kInPlace ? hash_short(held.key, length) : hash_long(key_of(held));
+    slots_[probe(home(hash), [](const Slot&) { return false; })] = held;
   }
 }
 
@@ -295,7 +306,7 @@ void DesignatorMap::compact_arena() {
   std::string live;
   live.reserve(bytes_.size() - dead_bytes_);
   for (Slot& slot : slots_) {
-    if (has_long_key(slot)) {
+    if (slot.key_length > kInPlace + 1) {
       const std::uint64_t offset = live.size();
       live.append(key_of(slot));
       slot.key = offset;
@@ -310,32 +321,38 @@ void DesignatorMap::compact_arena() {
   dead_bytes_ = 0;
 }
 
-void DesignatorMap::prefetch_ahead(const std::vector<Sorted>& order, std::size_t at) const {
-  // A slot is asked for well ahead; the arena bytes of a long designator only once its slot has
-  // arrived, since reading the slot to find them would itself wait.
-  constexpr std::size_t kSlotsAhead = 16;
-  constexpr std::size_t kBytesAhead = 4;
-  if (at + kSlotsAhead < order.size()) prefetch(&slots_[order[at + kSlotsAhead].index]);
-  if (at + kBytesAhead < order.size()) {
-    const Slot& slot = slots_[order[at + kBytesAhead].index];
-    if (has_long_key(slot)) prefetch(bytes_.data() + slot.key);
-    if (slot.value_length > kInPlace) prefetch(bytes_.data() + slot.value);
-  }
-}
+namespace {
 
-std::vector<DesignatorMap::Sorted> DesignatorMap::sorted_slots() const {
+// A slot's place in the order: its key's first eight bytes as a big-endian number (which settles
+// most comparisons without a look at the key) and its index.
+struct Sorted {
+  std::uint64_t prefix;
+  std::uint32_t index;
+};
+
+}  // namespace
+
+bool DesignatorMap::for_each_in_order(
+    const std::function<bool(std::string_view, std::string_view)>& visit) const {
   std::vector<Sorted> order;
   order.reserve(size_);
   for (std::size_t index = 0; index < slots_.size(); ++index) {
     const Slot& slot = slots_[index];
     if (slot.key_length == 0) continue;
-    const std::uint64_t prefix = has_long_key(slot) ? prefix_of(key_of(slot)) : big_endian(slot.key);
+    const std::uint64_t prefix =
+        slot.key_length > kInPlace + 1 ? prefix_of(key_of(slot)) : big_endian(slot.key);
     order.push_back({prefix, static_cast<std::uint32_t>(index)});
   }
   // std::string_view compares through char_traits<char>, which orders bytes as unsigned char and
   // puts a proper prefix first. (A radix sort on the prefixes gained nothing measurable here.)
-  std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) { return key_less(a, b); });
-  return order;
+  std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : key_of(slots_[a.index]) < key_of(slots_[b.index]);
+  });
+  for (const Sorted& entry : order) {
+    const Slot& slot = slots_[entry.index];
+    if (!visit(key_of(slot), value_of(slot))) return false;
+  }
+  return true;
 }
 
 }  // namespace tolvane

@@ -1,10 +1,12 @@
 #include "main/driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "reader/reader.h"
@@ -192,6 +194,14 @@ class Messages {
   OwnTextFile* log_ = nullptr;
 };
 
+/// Opens the record file; nullptr if it cannot be opened or is a directory, which some systems
+/// open for reading but which is no record file.
+std::FILE* open_record_file(const platform::FileName& name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(name.native, error)) return nullptr;
+  return platform::open_for_reading(name);
+}
+
 /// The run once the log is open, up to the table written and the output closed.
 Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platform::FileName>& arguments,
                    InputFile& input, const platform::TextConventions& text) {
@@ -232,7 +242,7 @@ int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::F
   const platform::FileName log_name = platform::fixed_name(kLogName);
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
-  InputFile input(arguments.empty() ? nullptr : platform::open_for_reading(arguments.front()));
+  InputFile input(arguments.empty() ? nullptr : open_record_file(arguments.front()));
   if (input.is_open()) {
     const std::optional<platform::FileId> input_id = platform::identify(input.get());
     messages.mute_console_on(input_id);

@@ -45,7 +45,7 @@ TextConventions text_conventions();
 void ignore_write_signals();
 
 /// Opens an existing file for reading, in binary mode: the reader applies the line-end rules
-/// itself. nullptr if it cannot be opened or is a directory.
+/// itself. nullptr if it cannot be opened.
 std::FILE* open_for_reading(const FileName& name);
 
 /// Closes a file opened for reading.

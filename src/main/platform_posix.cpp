@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
 
 #include "main/platform.h"
 
@@ -26,11 +25,7 @@ void ignore_write_signals() {
   (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::FILE* open_for_reading(const FileName& name) {
-  std::error_code error;
-  if (std::filesystem::is_directory(name.native, error)) return nullptr;
-  return std::fopen(name.native.c_str(), "rb");
-}
+std::FILE* open_for_reading(const FileName& name) { return std::fopen(name.native.c_str(), "rb"); }
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 

@@ -4,8 +4,6 @@
 // After windows.h:
 #include <io.h>
 
-#include <system_error>
-
 #include "main/platform.h"
 
 namespace tolvane::platform {
@@ -58,11 +56,7 @@ TextConventions text_conventions() { return {"\r\n", true}; }
 // the write just fails.
 void ignore_write_signals() {}
 
-std::FILE* open_for_reading(const FileName& name) {
-  std::error_code error;
-  if (std::filesystem::is_directory(name.native, error)) return nullptr;
-  return _wfopen(name.native.c_str(), L"rb");
-}
+std::FILE* open_for_reading(const FileName& name) { return _wfopen(name.native.c_str(), L"rb"); }
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 

@@ -53,8 +53,6 @@ TextConventions text_conventions() { return conventions; }
 void ignore_write_signals() {}
 
 std::FILE* open_for_reading(const FileName& name) {
-  std::error_code error;
-  if (std::filesystem::is_directory(name.native, error)) return nullptr;
   return remember(std::fopen(name.shown.c_str(), "rb"), name.native);
 }
 

@@ -58,6 +58,29 @@ struct VectorMasks {
 using VectorMasks = PlainMasks;
 #endif
 
+// Where the first byte 0x1A of `bytes` is, or npos. glibc's memchr is vectorized; a C runtime's
+// need not be (Wine's compares a byte at a time, which took a sixth of a read-heavy run there), so
+// elsewhere 64 bytes are compared at a time with the vector compares, and memchr finds the byte
+// in the block that holds it.
+std::size_t find_eof_byte(std::string_view bytes) {
+  const char* const data = bytes.data();
+  std::size_t at = 0;
+#if !defined(__GLIBC__) && (defined(__SSE2__) || defined(_M_X64))
+  const __m128i eof = _mm_set1_epi8(kEofByte);
+  const auto equal = [&eof](const char* block) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), eof);  // NOLINT
+  };
+  for (; bytes.size() - at >= 64; at += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(equal(data + at), equal(data + at + 16)),
+                                     _mm_or_si128(equal(data + at + 32), equal(data + at + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
+  const void* found = std::memchr(data + at, kEofByte, bytes.size() - at);
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+}
+
 // Backslashes not known from the block scan: as if the line began with one, which has the line
 // searched.
 constexpr auto kUnknown = [] { return ~std::uint64_t{0}; };
@@ -86,8 +109,9 @@ bool RecordParser::feed(std::string_view bytes) {
   if (ended_) return false;
   // One search of each piece, before its lines are scanned: nothing after the byte is looked at.
   if (eof_byte_ends_input_) {
-    if (const void* eof = std::memchr(bytes.data(), kEofByte, bytes.size())) {
-      bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
+    const std::size_t eof = find_eof_byte(bytes);
+    if (eof != std::string_view::npos) {
+      bytes = bytes.substr(0, eof);
       ended_ = true;
     }
   }

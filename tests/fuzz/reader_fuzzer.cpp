@@ -18,37 +18,17 @@
 
 #include "model.h"
 #include "reader/record_parser.h"
+#include "support/read_in_pieces.h"
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using tolvane::testing::Pairs;
+using tolvane::testing::read_in_pieces;
 
 void require(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "reader_fuzzer: %s\n", what);
   std::abort();
-}
-
-/// Reads `input` with the real reader, in pieces whose sizes come from `next_piece`.
-template <class NextPiece>
-Pairs read(std::string_view input, tolvane::Scanner scanner, bool eof_byte_ends_input,
-           std::size_t first_shrink, NextPiece next_piece) {
-  tolvane::DesignatorMap map;
-  tolvane::RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
-  while (!input.empty()) {
-    const std::size_t piece = std::min(input.size(), next_piece());
-    const auto buffer = std::make_unique<char[]>(piece);
-    std::memcpy(buffer.get(), input.data(), piece);
-    parser.feed({buffer.get(), piece});
-    input.remove_prefix(piece);
-  }
-  parser.finish();
-  Pairs pairs;
-  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
-    pairs.emplace_back(old_name, new_name);
-    return true;
-  });
-  return pairs;
 }
 
 }  // namespace
@@ -66,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole, byte by byte, and in pieces of sizes drawn from the input itself, with each scanner.
     for (const tolvane::Scanner scanner : {tolvane::Scanner::vector, tolvane::Scanner::plain}) {
-      require(read(input, scanner, eof_byte_ends_input, tolvane::RecordParser::kFirstShrink,
-                   [&] { return input.size(); }) == expected,
+      require(read_in_pieces(input, scanner, eof_byte_ends_input, tolvane::RecordParser::kFirstShrink,
+                             [&] { return input.size(); }) == expected,
               "read whole, the table differs from the model's");
-      require(read(input, scanner, eof_byte_ends_input, 1, [] { return std::size_t{1}; }) == expected,
-              "read byte by byte, the table differs from the model's");
+      require(
+          read_in_pieces(input, scanner, eof_byte_ends_input, 1, [] { return std::size_t{1}; }) == expected,
+          "read byte by byte, the table differs from the model's");
       std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761U + 1;
       for (const std::size_t first_shrink : {std::size_t{5}, std::size_t{9}, std::size_t{64}}) {
         const auto random_piece = [&] {
@@ -78,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // Small pieces cut lines often; larger ones also cut the 64-byte blocks lines are scanned in.
           return std::size_t{1} + (state >> 24) % (first_shrink == 64 ? 300 : 23);
         };
-        require(read(input, scanner, eof_byte_ends_input, first_shrink, random_piece) == expected,
+        require(read_in_pieces(input, scanner, eof_byte_ends_input, first_shrink, random_piece) == expected,
                 "read in pieces of random sizes, the table differs from the model's");
       }
     }

@@ -15,11 +15,12 @@
 
 #include "fuzz/model.h"
 #include "reader/record_parser.h"
+#include "support/read_in_pieces.h"
 
 namespace tolvane {
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using testing::Pairs;
 
 /// Draws numbers from a fixed seed the same way on every platform (the standard distributions
 /// may differ between libraries; the engine may not).
@@ -83,23 +84,9 @@ std::string input(Draw& draw) {
 /// The reader's table of `input`, fed in pieces of random sizes.
 Pairs read(std::string_view input, Scanner scanner, bool eof_byte_ends_input, std::size_t first_shrink,
            Draw& draw) {
-  DesignatorMap map;
-  RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
   const std::size_t largest_piece = 1 + draw.below(draw.one_in(2) ? 8 : 300);
-  while (!input.empty()) {
-    const std::size_t piece = std::min(input.size(), 1 + draw.below(largest_piece));
-    const auto buffer = std::make_unique<char[]>(piece);  // freed before the next piece
-    std::memcpy(buffer.get(), input.data(), piece);
-    parser.feed({buffer.get(), piece});
-    input.remove_prefix(piece);
-  }
-  parser.finish();
-  Pairs pairs;
-  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
-    pairs.emplace_back(old_name, new_name);
-    return true;
-  });
-  return pairs;
+  return testing::read_in_pieces(input, scanner, eof_byte_ends_input, first_shrink,
+                                 [&] { return 1 + draw.below(largest_piece); });
 }
 
 TEST(ModelCheck, ReaderMakesTheModelsTable) {

@@ -12,45 +12,25 @@
 #include <vector>
 
 #include "support/failing_new.h"
+#include "support/read_in_pieces.h"
 
 namespace tolvane {
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Pairs pairs_of(const DesignatorMap& map) {
-  Pairs pairs;
-  map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
-    pairs.emplace_back(old_name, new_name);
-    return true;
-  });
-  return pairs;
-}
+using testing::Pairs;
+using testing::pairs_of;
 
 /// Parses `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
-/// must agree, shrinking long lines from `first_shrink` bytes on. Each piece comes from a heap
-/// buffer of its own that is freed as soon as feed returns, so that a name still held as a view
-/// into fed bytes is a use after free under AddressSanitizer.
+/// must agree, shrinking long lines from `first_shrink` bytes on.
 Pairs parse(std::string_view input, std::size_t piece = 0, bool eof_byte_ends_input = false,
             std::size_t first_shrink = RecordParser::kFirstShrink) {
   if (piece == 0) piece = input.size() + 1;
-  Pairs by_vector;
-  for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
-    DesignatorMap map;
-    RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
-    for (std::size_t at = 0; at < input.size(); at += piece) {
-      const std::string_view bytes = input.substr(at, piece);
-      const auto buffer = std::make_unique<char[]>(bytes.size());
-      std::memcpy(buffer.get(), bytes.data(), bytes.size());
-      parser.feed({buffer.get(), bytes.size()});
-    }
-    parser.finish();
-    if (scanner == Scanner::vector) {
-      by_vector = pairs_of(map);
-    } else {
-      EXPECT_EQ(pairs_of(map), by_vector) << "the two scanners differ";
-    }
-  }
+  const auto pieces = [piece] { return piece; };
+  const Pairs by_vector =
+      testing::read_in_pieces(input, Scanner::vector, eof_byte_ends_input, first_shrink, pieces);
+  EXPECT_EQ(testing::read_in_pieces(input, Scanner::plain, eof_byte_ends_input, first_shrink, pieces),
+            by_vector)
+      << "the two scanners differ";
   return by_vector;
 }
 

@@ -61,11 +61,12 @@ if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then
   )
   verify $?
 
-  # A long new designator replaced a million times leaves its old copies behind until the map
-  # reclaims them; it must, or they fill any memory.
+  # A new designator replaced a million times, by turns one too long for a slot and a short one,
+  # leaves each long copy behind in the arena until the map reclaims it; it must, or they fill
+  # any memory.
   case_begin "memory does not grow with replaced designators"
-  { echo hdr; echo 'U1\\'; seq 1000000 | awk '{ printf "N%099d\\\\\\\n", $1 }'; } >in.inp
-  complete in.inp U1 "N$(printf '%099d' 1000000)"
+  { echo hdr; echo 'U1\\'; seq 1000000 | awk '{ if ($1 % 2) printf "N%099d\\\\\\\n", $1; else print "S\\\\\\" }'; } >in.inp
+  complete in.inp U1 S
   (
     ulimit -v 50000
     tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"

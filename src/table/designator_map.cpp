@@ -194,8 +194,9 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
 }
 
 void DesignatorMap::store_batch(std::span<const Pair> pairs) {
-  // Only a table that fits in the nearest cache gains nothing from asking for its slots early:
-  // the read-heavy bench's 20 000 designators (768 KiB of slots) run about a tenth faster with it.
+  // Asking for a large table's slots early made the table-heavy bench run 1.12 +- 0.09 times
+  // faster (user time 0.54 -> 0.44 s) in one bench/run.sh run against a build without it; a table
+  // that fits in the nearest cache gains nothing from it.
   constexpr std::size_t kLarge = std::size_t{1} << 12;  // slots: 96 KiB
   if (slots_.size() < kLarge) {
     for (const Pair& pair : pairs) {
@@ -348,8 +349,20 @@ bool DesignatorMap::for_each_in_order(
   std::sort(order.begin(), order.end(), [this](const Sorted& a, const Sorted& b) {
     return a.prefix != b.prefix ? a.prefix < b.prefix : key_of(slots_[a.index]) < key_of(slots_[b.index]);
   });
-  for (const Sorted& entry : order) {
-    const Slot& slot = slots_[entry.index];
+  // The walk visits the slots in scattered order: a slot is asked for well ahead, and the arena
+  // bytes of a long designator once its slot has arrived. On the table-heavy bench file this cut
+  // user time from 0.42 to 0.32 s (hyperfine, ten runs each, side by side); wall time, which the
+  // write calls dominate, moved by 1.06 +- 0.07.
+  constexpr std::size_t kSlotsAhead = 16;
+  constexpr std::size_t kBytesAhead = 4;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    if (at + kSlotsAhead < order.size()) prefetch(&slots_[order[at + kSlotsAhead].index]);
+    if (at + kBytesAhead < order.size()) {
+      const Slot& ahead = slots_[order[at + kBytesAhead].index];
+      if (ahead.key_length > kInPlace + 1) prefetch(bytes_.data() + ahead.key);
+      if (ahead.value_length > kInPlace) prefetch(bytes_.data() + ahead.value);
+    }
+    const Slot& slot = slots_[order[at].index];
     if (!visit(key_of(slot), value_of(slot))) return false;
   }
   return true;

@@ -70,7 +70,7 @@ run_example "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/examples/t
 copyright=$root/usr/share/doc/tolvane/copyright
 if head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' &&
   grep -q '^License: Expat$' "$copyright" &&
-  diff <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+  diff <(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
     <(sed -n '/^Permission is hereby granted/,$p' LICENSE) >/dev/null; then
   echo "ok: the .deb's copyright file is machine-readable and holds the licence"
 else

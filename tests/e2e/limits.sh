@@ -41,7 +41,8 @@ else
   verify $?
 fi
 
-if linux_only; then
+# A coverage build writes its counters at exit, which a limit of nothing forbids.
+if linux_only && [ -z "${TOLVANE_COVERAGE:-}" ]; then
   case_begin "a file size limit of nothing"
   input in.inp hdr 'U1\\' 'U2\\\'
   frame "Opening Input file: in.inp" >"$exp/stdout"

@@ -90,8 +90,19 @@ constexpr auto kUnknown = [] { return ~std::uint64_t{0}; };
 // starts with its token, as most do, needs no search. tests/fuzz/model.h (the reader's plain
 // model) and bench/awk_sort.sh (the same job in awk) state the rule too, on purpose: each is a
 // second opinion held against this one.
+std::string_view searched_token(std::string_view line);
+
 inline std::string_view token_of(std::string_view line, std::uint64_t backslashes) {
   if ((backslashes & 1) == 0) return line.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
+  return searched_token(line);
+}
+
+// The rest of the rule, kept out of the hot loop: the token after a run of backslashes, or none.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::noinline]]
+#endif
+std::string_view
+searched_token(std::string_view line) {
   const std::size_t begin = line.find_first_not_of(kBackslash);
   if (begin == std::string_view::npos) return {};
   return line.substr(begin, line.find(kBackslash, begin) - begin);

@@ -213,6 +213,20 @@ TEST(RecordParser, LongLinesKeepClassAndName) {
   }
 }
 
+// A line shrunk while its LF has not arrived keeps its last four bytes: a CR that turns out to
+// stand before the LF, and the three bytes that class the line once the CR is dropped. Here the
+// CR ends a piece, so the line is shrunk right after it.
+TEST(RecordParser, AShrunkLineKeepsTheCrBeforeItsLineEnd) {
+  const std::string head = "hdr\nU1\\\\\nN\\";  // the long line begins after these 11 bytes
+  for (std::size_t piece = 7; piece <= 40; ++piece) {
+    // The filler puts the CR at the end of a piece: 11 + filler + "x\\\r" fill whole pieces.
+    const std::string filler(piece * 100 - head.size() - 4, 'y');
+    const std::string input = head + filler + "x\\\\\r\nM\\\\\\\n";
+    ASSERT_EQ(input.find('\r') + 1, piece * 100);
+    EXPECT_EQ(parse(input, piece, false, 5), (Pairs{{"N", "M"}})) << "pieces of " << piece;
+  }
+}
+
 TEST(FirstToken, IsTheFirstRunWithoutBackslashes) {
   EXPECT_EQ(first_token("U1\\U2\\\\"), "U1");
   EXPECT_EQ(first_token("\\\\ a \\b"), " a ");

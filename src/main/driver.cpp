@@ -40,6 +40,7 @@ std::string text_with(std::string_view text, std::string_view name) { return std
 
 Failure log_write_failed() { return {text_with("Failed to write file: ", kLogName), false}; }
 Failure output_write_failed() { return {text_with("Failed to write file: ", kOutputName)}; }
+Failure output_open_failed() { return {text_with("Failed to open file: ", kOutputName)}; }
 Failure same_file_failure(std::string_view name) {
   return {text_with("Input and output are the same file: ", name)};
 }
@@ -215,9 +216,9 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
   // Creating the output would truncate the very file about to be read.
   if (same_file(platform::identify(input.get()), output_id)) return same_file_failure(kOutputName);
   // Nor can the table be the log: the rows and the messages would overwrite each other.
-  if (same_file(log.identify(), output_id)) return Failure{text_with("Failed to open file: ", kOutputName)};
+  if (same_file(log.identify(), output_id)) return output_open_failed();
   OwnTextFile output(platform::create_for_writing(output_name));
-  if (!output.is_open()) return Failure{text_with("Failed to open file: ", kOutputName)};
+  if (!output.is_open()) return output_open_failed();
   messages.mute_console_on(output.identify());
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
   if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;

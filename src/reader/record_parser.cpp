@@ -85,19 +85,8 @@ std::size_t find_eof_byte(std::string_view bytes) {
 // searched.
 constexpr auto kUnknown = [] { return ~std::uint64_t{0}; };
 
-// The first-token rule, given where the line's backslashes are: bit i of `backslashes` set for a
-// backslash at byte i, for the first 64 bytes (kUnknown where they are not known). A line that
-// starts with its token, as most do, needs no search. tests/fuzz/model.h (the reader's plain
-// model) and bench/awk_sort.sh (the same job in awk) state the rule too, on purpose: each is a
-// second opinion held against this one.
-std::string_view searched_token(std::string_view line);
-
-inline std::string_view token_of(std::string_view line, std::uint64_t backslashes) {
-  if ((backslashes & 1) == 0) return line.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
-  return searched_token(line);
-}
-
-// The rest of the rule, kept out of the hot loop: the token after a run of backslashes, or none.
+// The first-token rule, in two parts. The rest of it, kept out of the hot loop: the token after a
+// run of backslashes, or none.
 #if defined(__GNUC__) || defined(__clang__)
 [[gnu::noinline]]
 #endif
@@ -106,6 +95,16 @@ searched_token(std::string_view line) {
   const std::size_t begin = line.find_first_not_of(kBackslash);
   if (begin == std::string_view::npos) return {};
   return line.substr(begin, line.find(kBackslash, begin) - begin);
+}
+
+// The rule, given where the line's backslashes are: bit i of `backslashes` set for a backslash at
+// byte i, for the first 64 bytes (kUnknown where they are not known). A line that starts with its
+// token, as most do, needs no search. tests/fuzz/model.h (the reader's plain model) and
+// bench/awk_sort.sh (the same job in awk) state the rule too, on purpose: each is a second opinion
+// held against this one.
+inline std::string_view token_of(std::string_view line, std::uint64_t backslashes) {
+  if ((backslashes & 1) == 0) return line.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
+  return searched_token(line);
 }
 
 }  // namespace

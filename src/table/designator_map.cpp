@@ -194,23 +194,12 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
 }
 
 void DesignatorMap::store_batch(std::span<const Pair> pairs) {
-  // Asking for a large table's slots early made the table-heavy bench run 1.12 +- 0.09 times
-  // faster (user time 0.54 -> 0.44 s) in one bench/run.sh run against a build without it; a table
-  // that fits in the nearest cache gains nothing from it.
-  constexpr std::size_t kLarge = std::size_t{1} << 12;  // slots: 96 KiB
-  if (slots_.size() < kLarge) {
-    for (const Pair& pair : pairs) {
-      if (pair.old_name.size() <= kInPlace && pair.new_name.size() <= kInPlace && size_ < grow_at_) {
-        const std::uint64_t key = in_place(pair.old_name.data(), pair.old_name.size());
-        store_short(key, pair.old_name.size(), home(hash_short(key, pair.old_name.size())), pair.new_name);
-      } else {
-        store_any(pair.old_name, pair.new_name);
-      }
-    }
-    return;
-  }
   // Room for the whole batch first, so that no slot moves between its fetch and its store.
   while (size_ + pairs.size() > grow_at_) grow();
+  // Each pair's slot is asked for before the first store: that made the table-heavy bench run
+  // 1.12 +- 0.09 times faster (user time 0.54 -> 0.44 s) in one bench/run.sh run against a build
+  // without it. A table that fits in the nearest cache gains nothing from it, at the cost of an
+  // instruction a store.
   constexpr std::size_t kAhead = 32;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   for (std::size_t first = 0; first < pairs.size(); first += kAhead) {
@@ -236,10 +225,9 @@ void DesignatorMap::store_batch(std::span<const Pair> pairs) {
   }
 }
 
+// Any key and value, found or placed through slot_for; the batch has made room for the key.
 void DesignatorMap::store_any(std::string_view old_name, std::string_view new_name) {
   const std::uint32_t key_length = checked_length(old_name) + 1;
-  if (size_ >= grow_at_) grow();
-
   Slot& slot = slots_[slot_for(old_name)];
   if (slot.key_length == 0) {
     Slot fresh{};

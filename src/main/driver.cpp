@@ -1,5 +1,6 @@
 #include "main/driver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -71,14 +72,12 @@ Outcome outcome_of(WriteResult result) {
   return std::nullopt;
 }
 
-/// Hands `text`, framed, to `write_line` a line at a time, each line ended by `line_end`.
-/// Returns whether every line was written.
+/// Hands `text`, framed, to `write_line` a line at a time, without its line end. Returns whether
+/// every line was written.
 template <class WriteLine>
-bool write_framed(std::string_view text, Framing framing, std::string_view line_end, WriteLine write_line) {
+bool write_framed(std::string_view text, Framing framing, WriteLine write_line) {
   bool written = true;
-  const auto line = [&](std::string_view bytes) {
-    written = write_line(std::string(bytes).append(line_end)) && written;
-  };
+  const auto line = [&](std::string_view bytes) { written = write_line(bytes) && written; };
   if (framing != Framing::bare) line("");
   // A path may itself hold newlines.
   for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
@@ -90,13 +89,16 @@ bool write_framed(std::string_view text, Framing framing, std::string_view line_
   return written;
 }
 
-/// Writes `text` framed to a console stream, which makes its own line ends: each line is a write
-/// of its own, followed by a flush. A muted stream (nullptr) takes nothing.
-bool write_message(std::FILE* stream, std::string_view text, Framing framing) {
-  if (stream == nullptr) return true;
-  return write_framed(text, framing, "\n", [stream](std::string_view line) {
-    const bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
-    return std::fflush(stream) == 0 && written;
+/// Writes `text` framed to a console stream, which makes its own line ends, with a flush after
+/// each line. A muted stream (nullptr) takes nothing. A console that cannot be written to does
+/// not stop the run, so the outcome is not asked for. Allocates nothing, so that it can still
+/// report running out of memory.
+void write_message(std::FILE* stream, std::string_view text, Framing framing) {
+  if (stream == nullptr) return;
+  (void)write_framed(text, framing, [stream](std::string_view line) {
+    (void)std::fwrite(line.data(), 1, line.size(), stream);
+    (void)std::fputc('\n', stream);
+    return std::fflush(stream) == 0;
   });
 }
 
@@ -126,18 +128,27 @@ using InputFile = OpenFile<std::FILE*, nullptr>;
 
 /// The log or the table: written by the tool itself, a line to a system write, with the
 /// platform's line ends made here. No buffer lies between, so each line is on its way to the
-/// file as soon as it is written.
+/// file as soon as it is written; a line that fails part way is cut off again, so the file ends
+/// at its last whole line.
 class OwnTextFile final : public LineSink {
  public:
   explicit OwnTextFile(platform::OwnFile file) : file_(file) {}
 
-  bool write_line(std::string_view line) override { return platform::write_all(file_.get(), line); }
+  bool write_line(std::string_view line) override {
+    if (platform::write_all(file_.get(), line)) {
+      size_ += line.size();
+      return true;
+    }
+    (void)platform::cut_file(file_.get(), size_);  // a device that takes nothing has nothing to cut
+    return false;
+  }
   [[nodiscard]] bool is_open() const { return file_.is_open(); }
   [[nodiscard]] std::optional<platform::FileId> identify() const { return platform::identify(file_.get()); }
   bool close() { return file_.close(); }
 
  private:
   OpenFile<platform::OwnFile, platform::kNoFile> file_;
+  std::uint64_t size_ = 0;  // the bytes of the whole lines written
 };
 
 /// Whether two files are known to be one.
@@ -171,7 +182,8 @@ class Messages {
     return to_log(text, Framing::standard);
   }
 
-  /// Reports the failure that ends the run; returns the exit status for it.
+  /// Reports the failure that ends the run; returns the exit status for it. A failure that is not
+  /// logged is reported without allocating.
   int report(const Failure& failure) {
     write_message(err_, failure.text, failure.framing);
     if (failure.logged) {
@@ -182,8 +194,9 @@ class Messages {
 
  private:
   Outcome to_log(std::string_view text, Framing framing) {
-    if (log_ == nullptr || write_framed(text, framing, line_end_,
-                                        [this](std::string_view line) { return log_->write_line(line); })) {
+    if (log_ == nullptr || write_framed(text, framing, [this](std::string_view line) {
+          return log_->write_line(std::string(line).append(line_end_));
+        })) {
       return std::nullopt;
     }
     return log_write_failed();
@@ -205,19 +218,18 @@ std::FILE* open_record_file(const platform::FileName& name) {
 
 /// The run once the log is open, up to the table written and the output closed.
 Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platform::FileName>& arguments,
-                   InputFile& input, const platform::TextConventions& text) {
+                   InputFile& input, const platform::FileName& output_name, const platform::TextConventions& text) {
   if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
   const std::string& path = arguments.front().shown;
   if (!input.is_open()) return Failure{text_with("Unable to open file: ", path)};
   if (Outcome failed = messages.progress(text_with("Opening Input file: ", path))) return failed;
 
-  const platform::FileName output_name = platform::fixed_name(kOutputName);
   const std::optional<platform::FileId> output_id = platform::identify(output_name);
   // Creating the output would truncate the very file about to be read.
   if (same_file(platform::identify(input.get()), output_id)) return same_file_failure(kOutputName);
   // Nor can the table be the log: the rows and the messages would overwrite each other.
   if (same_file(log.identify(), output_id)) return output_open_failed();
-  OwnTextFile output(platform::create_for_writing(output_name));
+  OwnTextFile output(platform::create_for_writing(output_name, platform::Sharing::shared));
   if (!output.is_open()) return output_open_failed();
   messages.mute_console_on(output.identify());
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
@@ -235,12 +247,16 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
   return std::nullopt;
 }
 
-}  // namespace
-
-int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::FILE* err) {
-  const platform::TextConventions text = platform::text_conventions();
-  Messages messages(out, err, text.line_end);
+/// Runs the tool on the first of `arguments` (those after the program name): logs every phase,
+/// builds the table and writes it; returns the exit status, 0 after a complete run and 1 after
+/// any failure. Throws std::bad_alloc only where no message of its own is left to report it.
+int run(const std::vector<platform::FileName>& arguments, Messages& messages, const platform::TextConventions& text) {
   const platform::FileName log_name = platform::fixed_name(kLogName);
+  const platform::FileName output_name = platform::fixed_name(kOutputName);
+  // A console stream that is the log or the table as they stand takes no message, not even that
+  // of a run which ends before creating them: it would write into a file the run leaves as it is.
+  messages.mute_console_on(platform::identify(log_name));
+  messages.mute_console_on(platform::identify(output_name));
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
   InputFile input(arguments.empty() ? nullptr : open_record_file(arguments.front()));
@@ -251,14 +267,16 @@ int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::F
       return messages.report({same_file_failure(kLogName).text, false});
     }
   }
-  OwnTextFile log(platform::create_for_writing(log_name));
+  // Held for this run alone until it ends: a second run in the same directory meanwhile would
+  // mix its table into this one's, so it cannot open the log and stops before writing anything.
+  OwnTextFile log(platform::create_for_writing(log_name, platform::Sharing::exclusive));
   if (!log.is_open()) {
     return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
   }
   messages.mute_console_on(log.identify());
   messages.set_log(&log);
 
-  const Outcome outcome = run_logged(messages, log, arguments, input, text);
+  const Outcome outcome = run_logged(messages, log, arguments, input, output_name, text);
   const int status = outcome ? messages.report(*outcome) : 0;
   // Every line was written as it came; closing can still fail, and then the log is not what the
   // messages said it is.
@@ -267,14 +285,20 @@ int run(const std::vector<platform::FileName>& arguments, std::FILE* out, std::F
   return status;
 }
 
+}  // namespace
+
 int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err) {
   platform::ignore_write_signals();
+  const platform::TextConventions text = platform::text_conventions();
+  Messages messages(out, err, text.line_end);
   try {
-    return run(platform::take_arguments(argc, argv), out, err);
+    return run(platform::take_arguments(argc, argv), messages, text);
   } catch (const std::bad_alloc&) {
-    // The reader and the table writer report their own; this is anything else that runs out.
-    (void)std::fputs("\nOut of memory\n", err);  // nothing is left to report a failure to
-    return 1;
+    // The reader and the table writer report their own; this is anything else that runs out. It
+    // goes to standard error alone, muted as every message is: the log it may point at is gone
+    // with the run, and a message that is not logged allocates nothing (the text fits a string's
+    // own buffer).
+    return messages.report({"Out of memory", false});
   }
 }
 

@@ -56,12 +56,23 @@ bool close_file(std::FILE* file);
 using OwnFile = std::intptr_t;
 inline constexpr OwnFile kNoFile = -1;
 
-/// Creates or truncates a file for writing; kNoFile if it cannot be.
-OwnFile create_for_writing(const FileName& name);
+/// Whether other programs may write a file while the tool writes it.
+enum class Sharing {
+  shared,     // as any file opened for writing
+  exclusive,  // held for this process until it is closed: another that asks for it is refused
+};
+
+/// Creates or truncates a file for writing; kNoFile if it cannot be, or if it is `exclusive` and
+/// another process holds it so (then it is left as it is).
+OwnFile create_for_writing(const FileName& name, Sharing sharing);
 
 /// Writes all of `bytes` in one system write, continued where the system takes fewer; false if a
 /// write fails.
 bool write_all(OwnFile file, std::string_view bytes);
+
+/// Cuts a file created above back to its first `size` bytes, and writes on from there; false if
+/// it cannot be cut (a device has no contents to cut).
+bool cut_file(OwnFile file, std::uint64_t size);
 
 /// Closes a file created above; false if closing failed.
 bool close_file(OwnFile file);
@@ -81,18 +92,5 @@ std::optional<FileId> identify(const FileName& name);
 /// The file that an open file is; nothing if the system cannot tell.
 std::optional<FileId> identify(std::FILE* file);
 std::optional<FileId> identify(OwnFile file);
-
-/// Calls `write_some(bytes)`, which writes a first part of `bytes` and returns how many it wrote
-/// or a negative number on failure, until every byte is written. Writing nothing counts as a
-/// failure, so that a device that takes no bytes cannot hold the run in a loop.
-template <class WriteSome>
-bool write_fully(std::string_view bytes, WriteSome write_some) {
-  while (!bytes.empty()) {
-    const auto written = write_some(bytes);
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace tolvane::platform

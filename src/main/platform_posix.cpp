@@ -1,5 +1,6 @@
 // POSIX: paths are bytes, taken and shown as they are.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <csignal>
 
 #include "main/platform.h"
+#include "main/write_fully.h"
 
 namespace tolvane::platform {
 
@@ -29,8 +31,19 @@ std::FILE* open_for_reading(const FileName& name) { return std::fopen(name.nativ
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-OwnFile create_for_writing(const FileName& name) {
-  return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+OwnFile create_for_writing(const FileName& name, Sharing sharing) {
+  if (sharing == Sharing::shared) return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Emptied only once it is held: a file another run holds is left as it is. A file system
+  // without locks holds nothing, and the file is written as a shared one would be.
+  const int file = open(name.native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) return kNoFile;
+  struct stat status {};
+  if ((flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+      (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(file, 0) != 0)) {
+    (void)close(file);
+    return kNoFile;
+  }
+  return file;
 }
 
 bool write_all(OwnFile file, std::string_view bytes) {
@@ -41,6 +54,11 @@ bool write_all(OwnFile file, std::string_view bytes) {
     } while (written < 0 && errno == EINTR);
     return written;
   });
+}
+
+bool cut_file(OwnFile file, std::uint64_t size) {
+  const auto offset = static_cast<off_t>(size);
+  return ftruncate(static_cast<int>(file), offset) == 0 && lseek(static_cast<int>(file), offset, SEEK_SET) == offset;
 }
 
 bool close_file(OwnFile file) { return close(static_cast<int>(file)) == 0; }

@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "main/platform.h"
+#include "main/write_fully.h"
 
 namespace tolvane::platform {
 
@@ -60,10 +61,13 @@ std::FILE* open_for_reading(const FileName& name) { return _wfopen(name.native.c
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-OwnFile create_for_writing(const FileName& name) {
-  // As the C runtime's "w": others may read and write it meanwhile, and an existing file is emptied.
-  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+OwnFile create_for_writing(const FileName& name, Sharing sharing) {
+  // Shared, as the C runtime's "w": others may read and write it meanwhile. Exclusive: others may
+  // read it, but a writer is refused, and the file is not emptied for one that is. Either way an
+  // existing file is emptied.
+  const DWORD share = sharing == Sharing::shared ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kNoFile;
   return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
@@ -75,6 +79,12 @@ bool write_all(OwnFile file, std::string_view bytes) {
     if (WriteFile(handle_of(file), rest.data(), size, &written, nullptr) == 0) return -1;
     return written;
   });
+}
+
+bool cut_file(OwnFile file, std::uint64_t size) {
+  LARGE_INTEGER offset{};
+  offset.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(handle_of(file), offset, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle_of(file)) != 0;
 }
 
 bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }

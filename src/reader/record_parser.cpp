@@ -59,7 +59,8 @@ using VectorMasks = PlainMasks;
 #endif
 
 // Where the first byte 0x1A of `bytes` is, or npos. glibc's memchr is vectorized; a C runtime's
-// need not be (Wine's compares a byte at a time, which took a sixth of a read-heavy run there), so
+// need not be (Wine's compares a byte at a time, which took a sixth of a read-heavy run there;
+// Windows' own runtime was not measured), so
 // elsewhere 64 bytes are compared at a time with the vector compares, and memchr finds the byte
 // in the block that holds it.
 std::size_t find_eof_byte(std::string_view bytes) {
@@ -99,7 +100,7 @@ searched_token(std::string_view line) {
 
 // The rule, given where the line's backslashes are: bit i of `backslashes` set for a backslash at
 // byte i, for the first 64 bytes (kUnknown where they are not known). A line that starts with its
-// token, as most do, needs no search. tests/fuzz/model.h (the reader's plain model) and
+// token, as most do, needs no search. tests/support/model.h (the reader's plain model) and
 // bench/awk_sort.sh (the same job in awk) state the rule too, on purpose: each is a second opinion
 // held against this one.
 inline std::string_view token_of(std::string_view line, std::uint64_t backslashes) {
@@ -109,7 +110,13 @@ inline std::string_view token_of(std::string_view line, std::uint64_t backslashe
 
 }  // namespace
 
-std::string_view first_token(std::string_view line) { return token_of(line, kUnknown()); }
+inline void RecordParser::HeldName::set(std::string_view name) { view_ = name; }
+inline std::string_view RecordParser::HeldName::get() const { return view_; }
+inline void RecordParser::HeldName::keep() {
+  if (view_.data() == own_.data()) return;
+  own_.assign(view_);
+  view_ = own_;
+}
 
 bool RecordParser::feed(std::string_view bytes) {
   if (ended_) return false;
@@ -220,8 +227,8 @@ inline void RecordParser::end_line(std::string_view line, Backslashes backslashe
   take_line(line, backslashes);
 }
 
-// The line classes. tests/fuzz/model.h and bench/awk_sort.sh state them too, on purpose (see
-// first_token); shrink_partial keeps what they look at.
+// The line classes. tests/support/model.h and bench/awk_sort.sh state them too, on purpose (see
+// token_of); shrink_partial keeps what they look at.
 template <class Backslashes>
 inline void RecordParser::take_line(std::string_view line, Backslashes backslashes) {
   const std::size_t n = line.size();

@@ -19,10 +19,6 @@ inline constexpr Scanner kDefaultScanner = Scanner::vector;
 inline constexpr Scanner kDefaultScanner = Scanner::plain;
 #endif
 
-/// The first token of `line`: its first maximal run of bytes that are not backslashes, or an
-/// empty view if the line holds nothing but backslashes.
-std::string_view first_token(std::string_view line);
-
 /// Turns the bytes of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
 ///
 /// Lines end at LF; a CR right before an LF is not part of its line, any other CR is. Where
@@ -60,14 +56,10 @@ class RecordParser {
   /// records cost no copy, copied into storage of its own before those bytes go away.
   class HeldName {
    public:
-    void set(std::string_view name) { view_ = name; }
-    [[nodiscard]] std::string_view get() const { return view_; }
+    void set(std::string_view name);
+    [[nodiscard]] std::string_view get() const;
     /// Makes the name independent of the bytes it was found in.
-    void keep() {
-      if (view_.data() == own_.data()) return;
-      own_.assign(view_);
-      view_ = own_;
-    }
+    void keep();
 
    private:
     std::string_view view_;

@@ -199,7 +199,8 @@ void DesignatorMap::store_batch(std::span<const Pair> pairs) {
   // Each pair's slot is asked for before the first store: that made the table-heavy bench run
   // 1.12 +- 0.09 times faster (user time 0.54 -> 0.44 s) in one bench/run.sh run against a build
   // without it. A table that fits in the nearest cache gains nothing from it, at the cost of an
-  // instruction a store.
+  // instruction a store. Taking the pairs a batch at a time also keeps the read-heavy run at about
+  // 74 instructions per input line (callgrind, the bench files); batches of one took about 90.
   constexpr std::size_t kAhead = 32;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   for (std::size_t first = 0; first < pairs.size(); first += kAhead) {

@@ -20,13 +20,13 @@ rows() { seq 10000 17999 | awk -v nl="$1" '{ printf "R%d    N%d%s", $1, $1, nl }
 opened in.inp
 progress "Closing Input file: in.inp"
 heading
-# A file size limit cuts the log in the middle of the rows; the table holds the rows that the log
-# took whole, and the failure can be told on standard error alone. (The limit leaves room for a
-# coverage build's own files.)
+# A file size limit cuts the log in the middle of a row, which is cut off again: the log and the
+# table hold the rows that the log took whole, and the failure can be told on standard error
+# alone. (The limit leaves room for a coverage build's own files.)
 limit=65536
 logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
 rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
-rows "$NL" | head -c "$logged" >>"$exp/tolvane.log"
+cat "$exp/tolvane.txt" >>"$exp/tolvane.log"
 failure_console_only "Failed to write file: tolvane.log"
 if linux_only; then
   limited $limit in.inp

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "model.h"
+#include "support/model.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "model.h"
+#include "support/model.h"
 #include "reader/record_parser.h"
 #include "support/read_in_pieces.h"
 

@@ -58,7 +58,7 @@ std::FILE* open_for_reading(const FileName& name) {
 
 bool close_file(std::FILE* file) { return close_remembered(file); }
 
-OwnFile create_for_writing(const FileName& name) {
+OwnFile create_for_writing(const FileName& name, Sharing /*sharing*/) {
   std::FILE* file = remember(std::fopen(name.shown.c_str(), "wb"), name.native);
   if (file == nullptr) return kNoFile;
   try {
@@ -73,6 +73,14 @@ OwnFile create_for_writing(const FileName& name) {
 bool write_all(OwnFile file, std::string_view bytes) {
   std::FILE* stream = own_files.at(file);
   return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+}
+
+bool cut_file(OwnFile file, std::uint64_t size) {
+  std::FILE* stream = own_files.at(file);
+  std::error_code error;
+  if (std::fflush(stream) != 0) return false;
+  std::filesystem::resize_file(opened.at(stream), size, error);
+  return !error && std::fseek(stream, static_cast<long>(size), SEEK_SET) == 0;
 }
 
 bool close_file(OwnFile file) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/platform.h"
+#include "main/write_fully.h"
 
 namespace tolvane {
 namespace {
@@ -28,7 +28,9 @@ TEST(WriteFully, ContinuesShortWritesAndStopsAtAFailure) {
     std::string reached;
     std::size_t call = 0;
     const bool written = platform::write_fully(line, [&](std::string_view rest) {
-      const long took = call < c.takes.size() ? c.takes[call++] : -1;
+      // Every call is counted, those past the list too: a loop that went on would show.
+      const long took = call < c.takes.size() ? c.takes[call] : -1;
+      ++call;
       if (took > 0) reached.append(rest.substr(0, static_cast<std::size_t>(took)));
       return took;
     });

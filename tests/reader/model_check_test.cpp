@@ -1,4 +1,4 @@
-// The reader against the plain line-at-a-time model of tests/fuzz/model.h, on random inputs made
+// The reader against the plain line-at-a-time model of tests/support/model.h, on random inputs made
 // of the shapes that are hard for it: lines of about 64 bytes, runs of backslashes at line ends,
 // CRs before and away from LFs, bytes 0x1A, long lines that are shrunk while they arrive, cut into random
 // pieces. Seeded, so every run checks the same inputs; the fuzzer goes on from here for long runs.
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/model.h"
+#include "support/model.h"
 #include "reader/record_parser.h"
 #include "support/read_in_pieces.h"
 

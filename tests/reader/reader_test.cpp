@@ -48,6 +48,8 @@ const std::vector<Case> kCases = {
     {"old then new", "hdr\nU1\\\\\nU7\\\\\\\n", {{"U1", "U7"}}},
     {"spaces belong to tokens", "hdr\nR5 \\\\\n R9\\\\\\\n", {{"R5 ", " R9"}}},
     {"leading backslashes", "hdr\n\\U1\\U2\\\\\nN\\\\\\\n", {{"U1", "N"}}},
+    {"a token with spaces after two backslashes", "hdr\n\\\\ a \\b\\\\\nN\\\\\\\n", {{" a ", "N"}}},
+    {"a line without backslashes opens a group named by all of it", "hdr\nabc\nx\\\\\nN\\\\\\\n", {{"abc", "N"}}},
     {"old name comes from the group's opening line", "hdr\nC12\\foo\\\nx\\\\\nC40\\\\\\\n", {{"C12", "C40"}}},
     {"new name comes from the group's opening line", "hdr\nU1\\\\\nP1\\x\nN2\\\\\\\n", {{"U1", "P1"}}},
     {"new name before any old name", "hdr\nU7\\\\\\\n", {{"", "U7"}}},
@@ -225,14 +227,6 @@ TEST(RecordParser, AShrunkLineKeepsTheCrBeforeItsLineEnd) {
     ASSERT_EQ(input.find('\r') + 1, piece * 100);
     EXPECT_EQ(parse(input, piece, false, 5), (Pairs{{"N", "M"}})) << "pieces of " << piece;
   }
-}
-
-TEST(FirstToken, IsTheFirstRunWithoutBackslashes) {
-  EXPECT_EQ(first_token("U1\\U2\\\\"), "U1");
-  EXPECT_EQ(first_token("\\\\ a \\b"), " a ");
-  EXPECT_EQ(first_token("abc"), "abc");
-  EXPECT_EQ(first_token("\\\\\\"), "");
-  EXPECT_EQ(first_token(""), "");
 }
 
 TEST(ReadRecords, ReadsAStreamToItsEnd) {

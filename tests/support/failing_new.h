@@ -14,7 +14,8 @@ void fail_allocation(std::size_t nth);
 /// The allocations counted since fail_allocation was last called.
 std::size_t allocations_counted();
 
-/// Makes every allocation from the `nth` on fail while it lives, and stops counting when it goes.
+/// Makes the `nth` allocation fail (that one alone, as fail_allocation does) while it lives, and
+/// stops counting when it goes.
 class FailingAllocations {
  public:
   explicit FailingAllocations(std::size_t nth) { fail_allocation(nth); }

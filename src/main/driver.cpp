@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "reader/reader.h"
 #include "table/table.h"
@@ -247,16 +248,17 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
   return std::nullopt;
 }
 
-/// Runs the tool on the first of `arguments` (those after the program name): logs every phase,
+/// Runs the tool on the command line's first argument after the program name: logs every phase,
 /// builds the table and writes it; returns the exit status, 0 after a complete run and 1 after
 /// any failure. Throws std::bad_alloc only where no message of its own is left to report it.
-int run(const std::vector<platform::FileName>& arguments, Messages& messages, const platform::TextConventions& text) {
+int run(int argc, platform::NativeChar** argv, Messages& messages, const platform::TextConventions& text) {
   const platform::FileName log_name = platform::fixed_name(kLogName);
   const platform::FileName output_name = platform::fixed_name(kOutputName);
   // A console stream that is the log or the table as they stand takes no message, not even that
   // of a run which ends before creating them: it would write into a file the run leaves as it is.
   messages.mute_console_on(platform::identify(log_name));
   messages.mute_console_on(platform::identify(output_name));
+  const std::vector<platform::FileName> arguments = platform::take_arguments(argc, argv);
   // The input is opened before the log is created: were it the log itself, creating the log
   // would empty it before a byte was read.
   InputFile input(arguments.empty() ? nullptr : open_record_file(arguments.front()));
@@ -292,7 +294,7 @@ int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE*
   const platform::TextConventions text = platform::text_conventions();
   Messages messages(out, err, text.line_end);
   try {
-    return run(platform::take_arguments(argc, argv), messages, text);
+    return run(argc, argv, messages, text);
   } catch (const std::bad_alloc&) {
     // The reader and the table writer report their own; this is anything else that runs out. It
     // goes to standard error alone, muted as every message is: the log it may point at is gone

@@ -28,7 +28,7 @@ check in.inp
 # Console streams redirected to the tool's files. Wine cannot tell which file a standard handle
 # it made from a Unix descriptor is (GetFileInformationByHandle fails on it), so these run on
 # Linux only.
-if linux_only; then # redirections, hard links, /proc, closed descriptors and /dev/stdin
+if linux_only "redirections by bash, hard links, /proc, closed descriptors and /dev/stdin"; then
   case_begin "standard output is the log"
   records in.inp
   complete in.inp U1 U2
@@ -84,6 +84,40 @@ if linux_only; then # redirections, hard links, /proc, closed descriptors and /d
   failure "Failed to read file: /proc/self/mem"
   not_captured stderr
   tool /proc/self/mem >"$case_dir/stdout" 2>tolvane.txt
+  verify $?
+
+  # A run that fails before creating its files leaves them as they are: a console stream that is
+  # one of them takes no message either.
+  case_begin "standard error appended to the table, the record file missing"
+  existing tolvane.txt "OLDTXT$NL"
+  failure "Unable to open file: nope.inp"
+  not_captured stderr
+  tool nope.inp >"$case_dir/stdout" 2>>tolvane.txt
+  verify $?
+
+  case_begin "standard error appended to the table, no argument"
+  existing tolvane.txt "OLDTXT$NL"
+  frame "Usage: tolvane tolvane.inp" >"$exp/tolvane.log"
+  printf '%s' "$NL" >>"$exp/tolvane.log"
+  echo 1 >"$exp/status"
+  not_captured stderr
+  tool >"$case_dir/stdout" 2>>tolvane.txt
+  verify $?
+
+  case_begin "standard error appended to the table, the record file is the log"
+  existing tolvane.log "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+  existing tolvane.txt "OLDTXT$NL"
+  echo 1 >"$exp/status"
+  not_captured stderr
+  tool tolvane.log >"$case_dir/stdout" 2>>tolvane.txt
+  verify $?
+
+  # A terminal is no file on disk: the messages it shows mix with nothing, so they are shown even
+  # when the terminal is the record file too. The terminal shows each LF as CR LF.
+  case_begin "the record file is the terminal that shows the messages"
+  complete /dev/stdin
+  sed 's/$/\r/' "$exp/stdout" >"$exp/terminal" && mv "$exp/terminal" "$exp/stdout"
+  printf '\004' | script -qec "$tool /dev/stdin" /dev/null >"$case_dir/stdout"
   verify $?
 
   case_begin "standard output closed by its reader"

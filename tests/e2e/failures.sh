@@ -54,6 +54,30 @@ printf 'U1    U2%s' "$NL" >>"$exp/tolvane.log"
 failure "Failed to write file: tolvane.txt"
 check parts.inp
 
+# A device that fills in the middle of a row: the row's start is cut off again, so the table ends
+# at its last whole row. A file system of one page (4096 bytes), mounted where only this run sees
+# it, holds 273 rows of 15 bytes and one byte of the 274th.
+if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+  left_out "a table that fills its device in the middle of a row" "mounting a small file system needs root"
+elif linux_only "a table that fills its device in the middle of a row"; then
+  case_begin "a table that fills its device in the middle of a row"
+  { echo hdr; seq 1000 1399 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
+  mkdir small
+  ln -s small/table tolvane.txt
+  opened in.inp
+  progress "Closing Input file: in.inp"
+  heading
+  seq 1000 1273 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' >>"$exp/tolvane.log"
+  failure "Failed to write file: tolvane.txt"
+  seq 1000 1272 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' >"$exp/tolvane.txt"
+  # The table is taken off the small file system before it goes, and compared in the link's place.
+  unshare -m bash -c 'mount -t tmpfs -o size=4096 tmpfs small || exit 2; "$@"; status=$?; cp small/table "$0"; exit $status' \
+    "$case_dir/table" $emulator "$tool" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  status=$?
+  rm tolvane.txt && mv "$case_dir/table" tolvane.txt
+  verify $status
+fi
+
 case_begin "an empty table on a full device writes nothing, so nothing fails"
 : >empty.inp
 ln -s /dev/full tolvane.txt
@@ -76,7 +100,7 @@ failure_console_only "Unable to open file: none.inp"
 failure_console_only "Failed to write file: tolvane.log"
 check none.inp
 
-if linux_only; then # /proc
+if linux_only "read error on the input (/proc)"; then
   case_begin "read error on the input"
   opened /proc/self/mem
   failure "Failed to read file: /proc/self/mem"

@@ -89,7 +89,9 @@ complete_from() {
 existing() { printf '%s' "$2" >"$1"; printf '%s' "$2" >"$exp/$1"; }
 no_log() { rm -f "$exp/tolvane.log"; }
 # unchanged FILE: FILE, as it is now, must be so after the run too.
-unchanged() { mkdir -p "$exp/unchanged"; cp "$1" "$exp/unchanged/$1"; }
+unchanged() { mkdir -p "$exp/files"; cp "$1" "$exp/files/$1"; }
+# expect_file FILE: the working directory must hold FILE with what standard input holds.
+expect_file() { mkdir -p "$exp/files"; cat >"$exp/files/$1"; }
 # not_captured STREAM: the run's stdout or stderr goes elsewhere than the case's capture.
 not_captured() { rm -f "$exp/$1"; }
 # input FILE LINE...: an input file of these lines, each ended by LF, taken literally.
@@ -138,8 +140,8 @@ verify() {
   for file in tolvane.log tolvane.txt; do
     compare "$file" "$exp/$file" "$case_dir/work/$file" || ok=1
   done
-  if [ -d "$exp/unchanged" ]; then
-    for file in "$exp/unchanged"/*; do
+  if [ -d "$exp/files" ]; then
+    for file in "$exp/files"/*; do
       compare "$(basename "$file")" "$file" "$case_dir/work/$(basename "$file")" || ok=1
     done
   fi
@@ -158,14 +160,24 @@ check() {
   verify $?
 }
 
-linux_only() { [ "$target" = linux ]; }
+# left_out WHAT WHY: cases that cannot run here, named in the group's summary.
+left_out=()
+left_out() { left_out+=("$1 ($2)"); }
+# linux_only WHAT: whether Linux-only cases run here; where they cannot, they are named as left out.
+linux_only() {
+  [ "$target" = linux ] && return 0
+  left_out "$1" "Linux only"
+  return 1
+}
 
 # A million distinct old designators, each with its new one.
 million() { seq 0 999999 | awk '{ printf "R%07d\\\\\nN%07d\\\\\\\n", $1, $1 }'; }
 
-# finish: the group's summary; fails the group if any case failed. A group none of whose cases
-# can run on this target says so in the words CTest takes for a skip.
+# finish: the group's summary, naming the cases left out; fails the group if any case failed. Only
+# a group none of whose cases ran says so in the words CTest takes for a skip.
 finish() {
+  local what
+  for what in "${left_out[@]}"; do echo "not run on $target: $what"; done
   if [ "$cases" -eq 0 ]; then
     echo "Skipped: no case of this group runs on $target"
     return 0

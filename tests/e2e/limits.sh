@@ -42,7 +42,9 @@ else
 fi
 
 # A coverage build writes its counters at exit, which a limit of nothing forbids.
-if linux_only && [ -z "${TOLVANE_COVERAGE:-}" ]; then
+if [ -n "${TOLVANE_COVERAGE:-}" ]; then
+  left_out "a file size limit of nothing" "a coverage build writes its counters at exit"
+elif linux_only "a file size limit of nothing"; then
   case_begin "a file size limit of nothing"
   input in.inp hdr 'U1\\' 'U2\\\'
   frame "Opening Input file: in.inp" >"$exp/stdout"
@@ -51,7 +53,10 @@ if linux_only && [ -z "${TOLVANE_COVERAGE:-}" ]; then
 fi
 
 # Sanitizers reserve memory of their own, so these run on plain builds only.
-if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then
+memory_cases="a table larger than the memory there is; memory does not grow with replaced designators; memory follows the table"
+if [ -n "${TOLVANE_SANITIZED:-}" ]; then
+  left_out "$memory_cases" "the sanitizers reserve memory of their own"
+elif linux_only "$memory_cases"; then
   case_begin "a table larger than the memory there is"
   { echo hdr; million; } >in.inp
   opened in.inp
@@ -74,7 +79,9 @@ if linux_only && [ -z "${TOLVANE_SANITIZED:-}" ]; then
   )
   verify $?
 
-  if [ -x /usr/bin/time ]; then
+  if [ ! -x /usr/bin/time ]; then
+    left_out "memory follows the table, not the file" "/usr/bin/time is missing: apt-get install time"
+  else
     case_begin "memory follows the table, not the file"
     { echo hdr; million; } >small.inp
     { echo hdr; for _ in 1 2 3 4 5 6; do million; done; } >large.inp

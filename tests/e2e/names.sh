@@ -49,7 +49,7 @@ input 'café.inp' hdr 'U1\\' 'U2\\\'
 complete "$(shown 'café.inp' $'caf\xe9.inp')" U1 U2
 check 'café.inp'
 
-if linux_only; then # byte paths that only Linux gives the tests
+if linux_only "byte paths that only Linux gives the tests"; then
   case_begin "input path with bytes that are not UTF-8"
   path=$'parts \xe9\xff.inp'
   input "$path" hdr 'U1\\' 'U2\\\'

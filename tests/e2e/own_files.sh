@@ -13,7 +13,7 @@ for path in "${same_names[@]}"; do
   check "$path"
 done
 
-if linux_only; then # links
+if linux_only "input is the output file, by symlink and by hard link"; then
   for how in symlink hardlink; do
     case_begin "input is the output file, by $how"
     existing tolvane.txt "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
@@ -35,7 +35,7 @@ full_path() {
 # Creating the log must not empty the record file when that is the log itself.
 log_names=(tolvane.log ./tolvane.log 'a full path')
 [ "$target" = windows ] && log_names+=(TOLVANE.LOG '.\tolvane.log')
-linux_only && log_names+=('a symbolic link' 'a hard link')
+linux_only "input is the log, as a symbolic link and as a hard link" && log_names+=('a symbolic link' 'a hard link')
 for spelling in "${log_names[@]}"; do
   case_begin "input is the log, as $spelling"
   existing tolvane.log "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
@@ -54,5 +54,33 @@ case_begin "input is the log, which does not exist"
 existing tolvane.txt "keep"
 failure "Unable to open file: tolvane.log"
 check tolvane.log
+
+# Two runs at once in one directory: the second finds the log held by the first and stops before
+# touching either file; the first ends as if it had been alone. The first reads a FIFO, so that it
+# waits, holding the log, until the second has run.
+if linux_only "a second run while the first holds the log (a FIFO)"; then
+  case_begin "a second run while the first holds the log"
+  mkfifo slow.inp
+  input second.inp hdr 'R1\\' 'R2\\\'
+  complete slow.inp U1 U2
+  tool slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+  first=$!
+  exec 3>slow.inp
+  printf 'hdr\nU1\\\\\n' >&3
+  for _ in $(seq 200); do
+    grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
+    sleep 0.05
+  done
+  tool second.inp >second.out 2>second.err
+  echo $? >second.status
+  printf 'U2\\\\\\\n' >&3
+  exec 3>&-
+  wait $first
+  first_status=$?
+  : | expect_file second.out
+  printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
+  echo 1 | expect_file second.status
+  verify $first_status
+fi
 
 finish

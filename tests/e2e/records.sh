@@ -23,5 +23,9 @@ for dir in "$here"/records/*/; do
   record_case "$(basename "$dir")" "$dir/in.inp" "$table"
 done
 record_case example "$examples/parts.inp" "$examples/tolvane.txt"
+if [ -n "$only" ] && [ "$cases" -eq 0 ]; then
+  echo "FAILED: there is no record case named $only"
+  exit 1
+fi
 
 finish

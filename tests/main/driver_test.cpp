@@ -210,5 +210,49 @@ TEST_F(Driver, RunningOutOfMemoryAtEveryAllocation) {
   EXPECT_EQ(seen, messages);
 }
 
+// Standard error appended to an existing table: once the run has looked at which files the
+// console streams are, no message reaches the table whichever allocation fails, the last-resort
+// one included. The table then holds the old rows, untouched by a run that ended before creating
+// it, or the rows the run itself wrote. (Running out of memory while finding out which files they
+// are leaves nothing to tell them by: then the message is written.)
+TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
+  const std::size_t allocations = run_tool().allocations;
+  std::size_t first_clean = 0;  // the first allocation whose failure left the table clean
+  bool clean_last_resort = false;
+  for (std::size_t nth = 1; nth <= allocations; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
+    fs::remove("tolvane.log");
+    std::FILE* old_table = std::fopen("tolvane.txt", "wb");
+    ASSERT_NE(old_table, nullptr);
+    ASSERT_GE(std::fputs("OLD\n", old_table), 0);
+    (void)std::fclose(old_table);
+    std::FILE* out = std::fopen("console.out", "w");
+    std::FILE* err = std::fopen("tolvane.txt", "a");
+    ASSERT_NE(err, nullptr);
+    testing::name_stream(err, "tolvane.txt");
+    fs::path::string_type program = fs::path("tolvane").native();
+    fs::path::string_type input = fs::path("in.inp").native();
+    platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
+    int status = 0;
+    {
+      const testing::FailingAllocations failing(nth);
+      status = main_entry(2, argv, out, err);
+    }
+    testing::name_stream(err, "");
+    (void)std::fclose(out);
+    (void)std::fclose(err);
+    EXPECT_EQ(status, 1);
+    const std::string table = contents("tolvane.txt").value_or("");
+    const bool clean = table == "OLD\n" || kRows.compare(0, table.size(), table) == 0;
+    if (clean && first_clean == 0) first_clean = nth;
+    if (first_clean != 0) {
+      EXPECT_TRUE(clean) << table;
+    }
+    // A run that ends before the log is created ends with the last-resort message.
+    if (clean && !fs::exists("tolvane.log")) clean_last_resort = true;
+  }
+  EXPECT_TRUE(clean_last_resort);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -38,6 +38,13 @@ bool close_remembered(std::FILE* file) {
 }  // namespace
 
 void testing::fail_close_of(const std::string& name) { failing_close = name; }
+void testing::name_stream(std::FILE* stream, const std::string& name) {
+  if (name.empty()) {
+    opened.erase(stream);
+  } else {
+    opened[stream] = name;
+  }
+}
 void testing::set_text_conventions(platform::TextConventions set) { conventions = set; }
 
 namespace platform {

@@ -3,6 +3,7 @@
 // conventions on every platform.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "main/platform.h"
@@ -11,6 +12,10 @@ namespace tolvane::testing {
 
 /// Makes closing the file opened under `name` fail (after really closing it); "" fails none.
 void fail_close_of(const std::string& name);
+
+/// Makes `stream`, opened by the test, known as the file `name`, as if a console stream had been
+/// redirected to it; "" forgets it again.
+void name_stream(std::FILE* stream, const std::string& name);
 
 /// Makes the platform's text conventions these, until set again (at first: LF, no 0x1A rule).
 void set_text_conventions(platform::TextConventions conventions);

@@ -28,7 +28,7 @@ logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
 rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
 cat "$exp/tolvane.txt" >>"$exp/tolvane.log"
 failure_console_only "Failed to write file: tolvane.log"
-if linux_only; then
+if [ "$target" = linux ]; then
   limited $limit in.inp
 else
   # Windows has no signal for a file size limit; under Wine the harness keeps the one Linux sends

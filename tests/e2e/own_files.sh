@@ -58,29 +58,27 @@ check tolvane.log
 # Two runs at once in one directory: the second finds the log held by the first and stops before
 # touching either file; the first ends as if it had been alone. The first reads a FIFO, so that it
 # waits, holding the log, until the second has run.
-if linux_only "a second run while the first holds the log (a FIFO)"; then
-  case_begin "a second run while the first holds the log"
-  mkfifo slow.inp
-  input second.inp hdr 'R1\\' 'R2\\\'
-  complete slow.inp U1 U2
-  tool slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
-  first=$!
-  exec 3>slow.inp
-  printf 'hdr\nU1\\\\\n' >&3
-  for _ in $(seq 200); do
-    grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
-    sleep 0.05
-  done
-  tool second.inp >second.out 2>second.err
-  echo $? >second.status
-  printf 'U2\\\\\\\n' >&3
-  exec 3>&-
-  wait $first
-  first_status=$?
-  : | expect_file second.out
-  printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
-  echo 1 | expect_file second.status
-  verify $first_status
-fi
+case_begin "a second run while the first holds the log"
+mkfifo slow.inp
+input second.inp hdr 'R1\\' 'R2\\\'
+complete slow.inp U1 U2
+tool slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+first=$!
+exec 3>slow.inp
+printf 'hdr\nU1\\\\\n' >&3
+for _ in $(seq 200); do
+  grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
+  sleep 0.05
+done
+tool second.inp >second.out 2>second.err
+echo $? >second.status
+printf 'U2\\\\\\\n' >&3
+exec 3>&-
+wait $first
+first_status=$?
+: | expect_file second.out
+printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
+echo 1 | expect_file second.status
+verify $first_status
 
 finish

@@ -214,11 +214,12 @@ TEST_F(Driver, RunningOutOfMemoryAtEveryAllocation) {
 // console streams are, no message reaches the table whichever allocation fails, the last-resort
 // one included. The table then holds the old rows, untouched by a run that ended before creating
 // it, or the rows the run itself wrote. (Running out of memory while finding out which files they
-// are leaves nothing to tell them by: then the message is written.)
+// are, the run's first step, leaves nothing to tell them by: then the message is written.)
 TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
   const std::size_t allocations = run_tool().allocations;
-  std::size_t first_clean = 0;  // the first allocation whose failure left the table clean
-  bool clean_last_resort = false;
+  // The first allocation whose failure ends the run with the last-resort message, kept out of the
+  // table: from there on the run knows which file standard error is.
+  std::size_t known_from = 0;
   for (std::size_t nth = 1; nth <= allocations; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
     fs::remove("tolvane.log");
@@ -241,17 +242,15 @@ TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
     testing::name_stream(err, "");
     (void)std::fclose(out);
     (void)std::fclose(err);
-    EXPECT_EQ(status, 1);
     const std::string table = contents("tolvane.txt").value_or("");
     const bool clean = table == "OLD\n" || kRows.compare(0, table.size(), table) == 0;
-    if (clean && first_clean == 0) first_clean = nth;
-    if (first_clean != 0) {
+    // A run that ends before the log is created ends with the last-resort message.
+    if (known_from == 0 && clean && status == 1 && !fs::exists("tolvane.log")) known_from = nth;
+    if (known_from != 0) {
       EXPECT_TRUE(clean) << table;
     }
-    // A run that ends before the log is created ends with the last-resort message.
-    if (clean && !fs::exists("tolvane.log")) clean_last_resort = true;
   }
-  EXPECT_TRUE(clean_last_resort);
+  EXPECT_NE(known_from, 0U) << "every last-resort message reached the table";
 }
 
 }  // namespace

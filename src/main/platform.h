@@ -14,15 +14,17 @@
 namespace tolvane::platform {
 
 /// A file name as the user gave it: what the system opens, and the bytes messages show. On POSIX
-/// both are the argument's bytes. On Windows the name is the UTF-16 command line's, and the
-/// shown bytes are its ANSI code page form, with `?` for each character the code page lacks.
+/// both are the argument's bytes. On Windows the name is the UTF-16 command line's, in the
+/// extended-length form of its full path where that is long, and the shown bytes are the name as
+/// typed in the ANSI code page, with `?` for each UTF-16 unit the code page cannot hold.
 struct FileName {
   std::filesystem::path native;
   std::string shown;
 };
 
-/// A fixed ASCII name such as tolvane.log, which every platform spells and shows alike.
-inline FileName fixed_name(const char* name) { return {name, name}; }
+/// A fixed ASCII name such as tolvane.log, relative to the current directory, which every
+/// platform shows alike.
+FileName fixed_name(const char* name);
 
 /// The character type of the platform's own command line: char on POSIX, wchar_t on Windows.
 using NativeChar = std::filesystem::path::value_type;

@@ -12,6 +12,8 @@
 
 namespace tolvane::platform {
 
+FileName fixed_name(const char* name) { return {name, name}; }
+
 std::vector<FileName> take_arguments(int argc, char** argv) {
   std::vector<FileName> arguments;
   for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], argv[at]});

@@ -4,6 +4,9 @@
 // After windows.h:
 #include <io.h>
 
+#include <cstring>
+
+#include "main/long_path.h"
 #include "main/platform.h"
 #include "main/write_fully.h"
 
@@ -45,9 +48,13 @@ std::optional<FileId> identify_handle(HANDLE handle) {
 
 }  // namespace
 
+// Every name reaches the system through system_name, so that a file deep in a tree opens
+// whatever the length of its full path; messages show it as typed.
+FileName fixed_name(const char* name) { return {system_name(std::wstring(name, name + std::strlen(name))), name}; }
+
 std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
   std::vector<FileName> arguments;
-  for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], ansi(argv[at])});
+  for (int at = 1; at < argc; ++at) arguments.push_back({system_name(argv[at]), ansi(argv[at])});
   return arguments;
 }
 

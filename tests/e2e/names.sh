@@ -17,6 +17,23 @@ if [ "$target" = windows ]; then # backslash separators mean nothing special on 
   check 'sub\in.inp'
 fi
 
+# A record file deep in a tree, its name over 300 characters: past Windows' classic path limit
+# (260), where the system needs the name in its extended-length form. Messages show it as typed.
+deep=$(printf 'a-folder-name-of-fifty-characters-for-a-deep-tree-%s/' 1 2 3 4 5 6)parts.inp
+for spelling in relative rooted drive-letter; do
+  [ "$spelling" = drive-letter ] && [ "$target" != windows ] && continue
+  case_begin "a record file behind a name of over 300 characters, $spelling"
+  mkdir -p "$(dirname "$deep")"
+  input "$deep" hdr 'U1\\' 'U2\\\'
+  case $spelling in
+    relative) path=$deep ;;
+    rooted) path=$PWD/$deep ;;
+    drive-letter) path=Z:$(printf '%s' "$PWD/$deep" | tr / '\\') ;;
+  esac
+  complete "$path" U1 U2
+  check "$path"
+done
+
 case_begin "input path with spaces"
 input "my parts.inp" hdr 'U1\\' 'U2\\\'
 complete "my parts.inp" U1 U2

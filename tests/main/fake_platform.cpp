@@ -49,6 +49,8 @@ void testing::set_text_conventions(platform::TextConventions set) { conventions 
 
 namespace platform {
 
+FileName fixed_name(const char* name) { return {name, name}; }
+
 std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
   std::vector<FileName> arguments;
   for (int at = 1; at < argc; ++at) arguments.push_back({argv[at], std::filesystem::path(argv[at]).string()});

@@ -25,9 +25,9 @@ failure "Failed to open file: tolvane.txt"
 cp "$exp/tolvane.log" "$exp/tolvane.txt"
 check in.inp
 
-# Console streams redirected to the tool's files. Wine cannot tell which file a standard handle
-# it made from a Unix descriptor is (GetFileInformationByHandle fails on it), so these run on
-# Linux only.
+# Console streams redirected to the tool's files. On Linux by bash; under Wine by Wine's cmd,
+# below, since Wine cannot tell which file a standard handle it made from a Unix descriptor is
+# (GetFileInformationByHandle fails on it).
 if linux_only "redirections by bash, hard links, /proc, closed descriptors and /dev/stdin"; then
   case_begin "standard output is the log"
   records in.inp
@@ -160,6 +160,69 @@ if linux_only "redirections by bash, hard links, /proc, closed descriptors and /
   complete /dev/stdin U1 U2
   cat in.inp | tool /dev/stdin >"$case_dir/stdout" 2>"$case_dir/stderr"
   verify "${PIPESTATUS[1]}"
+fi
+
+# The same redirections made by a Windows shell, Wine's cmd, which gives the tool Windows file
+# handles as Windows does. cmd opens the file it redirects to without write sharing, so a
+# redirection to the log or the table leaves the tool unable to create that file: the run ends
+# with the failure to open it. (On Windows, whether a shell shares the file decides between that
+# refusal and a run whose messages to that stream are muted.) Appending to the record file, which
+# the tool only reads, leaves it as it was, the stream muted.
+if [ "$target" = windows ]; then
+  # through_cmd ARGS: runs the tool through cmd, ARGS holding the arguments and redirections;
+  # what cmd itself prints is taken as the tool's standard output and error.
+  through_cmd() {
+    cp "$tool" tolvane.exe
+    $emulator cmd /c "tolvane.exe $1" </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr"
+    verify $?
+  }
+
+  case_begin "standard output is the log, by cmd"
+  records in.inp
+  printf 'Failed to open log file: tolvane.log%s' "$NL" >"$exp/stderr"
+  echo 1 >"$exp/status"
+  through_cmd "in.inp > tolvane.log"
+
+  case_begin "standard error is the log, by cmd"
+  records in.inp
+  echo 1 >"$exp/status"
+  through_cmd "in.inp 2> tolvane.log"
+
+  case_begin "standard output is the table, by cmd"
+  records in.inp
+  progress "Opening Input file: in.inp"
+  failure "Failed to open file: tolvane.txt"
+  : >"$exp/stdout"
+  : >"$exp/tolvane.txt"
+  through_cmd "in.inp > tolvane.txt"
+
+  case_begin "standard output appended to the record file, by cmd"
+  records in.inp
+  unchanged in.inp
+  complete in.inp U1 U2
+  : >"$exp/stdout"
+  through_cmd "in.inp >> in.inp"
+
+  case_begin "standard error appended to the record file, by cmd"
+  records in.inp
+  unchanged in.inp
+  mkdir tolvane.txt
+  progress "Opening Input file: in.inp"
+  failure "Failed to open file: tolvane.txt"
+  : >"$exp/stderr"
+  through_cmd "in.inp 2>> in.inp"
+
+  case_begin "standard error appended to the table, the record file missing, by cmd"
+  existing tolvane.txt "OLDTXT$NL"
+  failure "Unable to open file: nope.inp"
+  : >"$exp/stderr"
+  through_cmd "nope.inp 2>> tolvane.txt"
+
+  case_begin "standard error appended to the table, the record file is the log, by cmd"
+  existing tolvane.log "$(printf 'hdr\nU1\\\\\nU2\\\\\\\n')"
+  existing tolvane.txt "OLDTXT$NL"
+  echo 1 >"$exp/status"
+  through_cmd "tolvane.log 2>> tolvane.txt"
 fi
 
 finish

@@ -1,6 +1,5 @@
 #include "main/driver.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -135,21 +134,13 @@ class OwnTextFile final : public LineSink {
  public:
   explicit OwnTextFile(platform::OwnFile file) : file_(file) {}
 
-  bool write_line(std::string_view line) override {
-    if (platform::write_all(file_.get(), line)) {
-      size_ += line.size();
-      return true;
-    }
-    (void)platform::cut_file(file_.get(), size_);  // a device that takes nothing has nothing to cut
-    return false;
-  }
+  bool write_line(std::string_view line) override { return platform::write_all(file_.get(), line); }
   [[nodiscard]] bool is_open() const { return file_.is_open(); }
   [[nodiscard]] std::optional<platform::FileId> identify() const { return platform::identify(file_.get()); }
   bool close() { return file_.close(); }
 
  private:
   OpenFile<platform::OwnFile, platform::kNoFile> file_;
-  std::uint64_t size_ = 0;  // the bytes of the whole lines written
 };
 
 /// Whether two files are known to be one.

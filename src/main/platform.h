@@ -69,12 +69,9 @@ enum class Sharing {
 OwnFile create_for_writing(const FileName& name, Sharing sharing);
 
 /// Writes all of `bytes` in one system write, continued where the system takes fewer; false if a
-/// write fails.
+/// write fails. What it wrote of `bytes` before a failure is cut off again, where the file can be
+/// cut (a device cannot), so that the file ends where it did before the call.
 bool write_all(OwnFile file, std::string_view bytes);
-
-/// Cuts a file created above back to its first `size` bytes, and writes on from there; false if
-/// it cannot be cut (a device has no contents to cut).
-bool cut_file(OwnFile file, std::uint64_t size);
 
 /// Closes a file created above; false if closing failed.
 bool close_file(OwnFile file);

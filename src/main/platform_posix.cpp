@@ -48,19 +48,50 @@ OwnFile create_for_writing(const FileName& name, Sharing sharing) {
   return file;
 }
 
-bool write_all(OwnFile file, std::string_view bytes) {
-  return write_fully(bytes, [file](std::string_view rest) {
-    ssize_t written = 0;
-    do {
-      written = write(static_cast<int>(file), rest.data(), rest.size());
-    } while (written < 0 && errno == EINTR);
-    return written;
-  });
+namespace {
+
+// write, retried when a signal interrupts it.
+ssize_t write_some(int file, std::string_view bytes) {
+  ssize_t taken = 0;
+  do {
+    taken = write(file, bytes.data(), bytes.size());
+  } while (taken < 0 && errno == EINTR);
+  return taken;
 }
 
-bool cut_file(OwnFile file, std::uint64_t size) {
-  const auto offset = static_cast<off_t>(size);
-  return ftruncate(static_cast<int>(file), offset) == 0 && lseek(static_cast<int>(file), offset, SEEK_SET) == offset;
+// Cuts off the last `written` bytes before the file's offset, and writes on from there.
+void cut_back(int file, std::size_t written) {
+  const off_t end = lseek(file, 0, SEEK_CUR);
+  const off_t start = end - static_cast<off_t>(written);
+  if (end >= 0 && start >= 0 && ftruncate(file, start) == 0) (void)lseek(file, start, SEEK_SET);
+}
+
+// The rest of a write whose first call, which returned `first`, did not write every byte: the
+// remaining bytes, or, where a write fails, cutting off what was written of `bytes`. Kept out of
+// line, so that the usual case, a line in one call, costs no more than the call.
+#if defined(__GNUC__)
+[[gnu::noinline, gnu::cold]]
+#endif
+bool finish_write(int file, std::string_view bytes, ssize_t first) {
+  std::size_t written = first > 0 ? static_cast<std::size_t>(first) : 0;
+  bool failed = first == 0 || (first < 0 && errno != EINTR);
+  if (!failed) {
+    failed = !write_fully(bytes.substr(written), [file, &written](std::string_view rest) {
+      const ssize_t taken = write_some(file, rest);
+      if (taken > 0) written += static_cast<std::size_t>(taken);
+      return taken;
+    });
+  }
+  if (failed && written > 0) cut_back(file, written);
+  return !failed;
+}
+
+}  // namespace
+
+bool write_all(OwnFile file, std::string_view bytes) {
+  const int descriptor = static_cast<int>(file);
+  const ssize_t first = write(descriptor, bytes.data(), bytes.size());
+  return first == static_cast<ssize_t>(bytes.size()) || finish_write(descriptor, bytes, first);
 }
 
 bool close_file(OwnFile file) { return close(static_cast<int>(file)) == 0; }

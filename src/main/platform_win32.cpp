@@ -79,19 +79,26 @@ OwnFile create_for_writing(const FileName& name, Sharing sharing) {
   return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
-bool write_all(OwnFile file, std::string_view bytes) {
-  return write_fully(bytes, [file](std::string_view rest) -> long long {
-    const DWORD size = rest.size() < (DWORD{1} << 30) ? static_cast<DWORD>(rest.size()) : DWORD{1} << 30;
-    DWORD written = 0;
-    if (WriteFile(handle_of(file), rest.data(), size, &written, nullptr) == 0) return -1;
-    return written;
-  });
+namespace {
+
+// Cuts off the last `written` bytes before the file's pointer.
+void cut_back(HANDLE handle, std::size_t written) {
+  LARGE_INTEGER back{};
+  back.QuadPart = -static_cast<LONGLONG>(written);
+  if (SetFilePointerEx(handle, back, nullptr, FILE_CURRENT) != 0) (void)SetEndOfFile(handle);
 }
 
-bool cut_file(OwnFile file, std::uint64_t size) {
-  LARGE_INTEGER offset{};
-  offset.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(handle_of(file), offset, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle_of(file)) != 0;
+}  // namespace
+
+bool write_all(OwnFile file, std::string_view bytes) {
+  HANDLE handle = handle_of(file);
+  return write_fully(bytes, [handle, &bytes](std::string_view rest) -> long long {
+    const DWORD size = rest.size() < (DWORD{1} << 30) ? static_cast<DWORD>(rest.size()) : DWORD{1} << 30;
+    DWORD taken = 0;
+    if (WriteFile(handle, rest.data(), size, &taken, nullptr) != 0 && taken > 0) return taken;
+    if (rest.size() < bytes.size()) cut_back(handle, bytes.size() - rest.size());
+    return -1;
+  });
 }
 
 bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }

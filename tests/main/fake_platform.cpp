@@ -84,14 +84,6 @@ bool write_all(OwnFile file, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
 }
 
-bool cut_file(OwnFile file, std::uint64_t size) {
-  std::FILE* stream = own_files.at(file);
-  std::error_code error;
-  if (std::fflush(stream) != 0) return false;
-  std::filesystem::resize_file(opened.at(stream), size, error);
-  return !error && std::fseek(stream, static_cast<long>(size), SEEK_SET) == 0;
-}
-
 bool close_file(OwnFile file) {
   const auto at = own_files.find(file);
   std::FILE* stream = at->second;

@@ -73,8 +73,9 @@ void cut_back(int file, std::size_t written) {
 [[gnu::noinline, gnu::cold]]
 #endif
 bool finish_write(int file, std::string_view bytes, ssize_t first) {
+  // A first call that wrote nothing is tried again, and fails in write_fully if it does so again.
   std::size_t written = first > 0 ? static_cast<std::size_t>(first) : 0;
-  bool failed = first == 0 || (first < 0 && errno != EINTR);
+  bool failed = first < 0 && errno != EINTR;
   if (!failed) {
     failed = !write_fully(bytes.substr(written), [file, &written](std::string_view rest) {
       const ssize_t taken = write_some(file, rest);

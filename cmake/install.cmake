@@ -1,6 +1,6 @@
 # What `cmake --install` puts where (the program, the README, changelog and licence, the example,
 # and on Linux the manual page and Debian's copyright file), and the packages CPack makes of it: a .deb and a tarball on
-# Linux, a .zip on Windows.
+# Linux, a .zip and an .msi on Windows.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -66,7 +66,11 @@ set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
+  # The .zip for users without administrator rights; the .msi, built by wixl (cmake/msi.cmake)
+  # through CPack's External generator, installs per machine and puts tolvane on PATH.
+  set(CPACK_GENERATOR ZIP External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_msi.cmake)
 else()
   set(CPACK_GENERATOR DEB TGZ)
 endif()

@@ -2,9 +2,10 @@
 # Checks the packages as a user would use them. Run after the release and windows builds and
 #   cpack --preset release && cpack --preset windows
 # The .deb is installed with dpkg where that is allowed (CI: root on a throwaway machine) and
-# unpacked otherwise; the tarball and the .zip are unpacked. Each installed tolvane runs on the
-# example in a fresh directory and must write the example's table; the manual page must render
-# with groff's warnings on and none given; the .exe must carry the project's version.
+# unpacked otherwise; the tarball and the .zip are unpacked; the .msi is installed, upgraded and
+# removed under Wine, in a prefix of its own. Each installed tolvane runs on the example in a
+# fresh directory and must write the example's table; the manual page must render with groff's
+# warnings on and none given; the .exe and the .msi must carry the project's version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -13,6 +14,7 @@ version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$packages/tolvane-$version-Linux-x86_64.deb
 tarball=$packages/tolvane-$version-Linux-x86_64.tar.gz
 zip=$packages/tolvane-$version-Windows-x86_64.zip
+msi=$packages/tolvane-$version-Windows-x86_64.msi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -115,6 +117,82 @@ if [ -x "$wine" ]; then
   bash tests/wine.sh stop "$wine"
 else
   fail "Wine ($wine) is needed to run the .zip's tolvane.exe"
+fi
+
+# ---- the .msi ----
+echo "== $msi"
+ok() { echo "ok: $*"; }
+msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name="$2" '$1 == name { print $2 }'; }
+[ "$(msi_property "$msi" ProductVersion)" = "$version" ] && ok "the .msi's ProductVersion is $version" ||
+  fail "the .msi's ProductVersion: $(msi_property "$msi" ProductVersion)"
+[ "$(msi_property "$msi" Manufacturer)" = "The tolvane developers" ] && ok "the .msi's publisher is the vendor" ||
+  fail "the .msi's Manufacturer"
+if [ -x "$wine" ]; then
+  export WINEPREFIX=$work/wine-msi WINEDEBUG=-all
+  bash tests/wine.sh start "$wine"
+  environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+  folder='C:\Program Files\tolvane\'
+  installed="$WINEPREFIX/drive_c/Program Files/tolvane"
+  msiexec() { "$wine" msiexec "$@" /qn </dev/null >/dev/null 2>&1; }
+  # The system PATH as its list of non-empty entries (Windows Installer may leave a stray ;).
+  path_entries() {
+    "$wine" reg query "$environment" /v PATH </dev/null 2>/dev/null | tr -d '\r' |
+      sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | tr ';' '\n' | grep -v '^$' || true
+  }
+  on_path() { path_entries | grep -c -x -F "$folder" || true; }
+  # The Apps & features entries named tolvane, and their versions.
+  apps_entries() {
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
+      tr -d '\r' | awk '$1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" && name == "tolvane" { print $3; name = "" }'
+  }
+  # from_path NAME: a fresh cmd in a fresh directory runs `tolvane parts.inp`, found on PATH.
+  from_path() {
+    local dir
+    dir=$(mktemp -d "$work/run.XXXX")
+    cp examples/parts.inp "$dir/"
+    (cd "$dir" && "$wine" cmd /c tolvane parts.inp </dev/null >/dev/null 2>&1) && cmp -s "$work/tolvane-crlf.txt" "$dir/tolvane.txt"
+  }
+
+  before=$(path_entries)
+  from_path && fail "tolvane ran from PATH before the .msi was installed"
+  msiexec /i "$msi" && ok "the .msi installs silently" || fail "msiexec /i $msi"
+  for file in tolvane.exe README.md CHANGELOG.md LICENSE examples/parts.inp examples/tolvane.txt; do
+    [ -f "$installed/$file" ] || fail "the .msi did not install $file in Program Files\\tolvane"
+  done
+  cmp -s "$exe" "$installed/tolvane.exe" && ok "the installed tolvane.exe is the .zip's, version resource and all" ||
+    fail "the installed tolvane.exe differs from the .zip's"
+  [ "$(on_path)" = 1 ] && ok "PATH holds the install folder once" || fail "PATH after install: $(path_entries | tr '\n' ';')"
+  [ "$(apps_entries)" = "$version" ] && ok "one Apps & features entry, version $version" || fail "Apps & features: $(apps_entries)"
+  from_path && ok "a fresh cmd runs tolvane from PATH and writes the example's table" || fail "tolvane from PATH"
+
+  # A higher version of the same files replaces this one.
+  higher=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+  cmake -DFILES="$work/tolvane-$version-Windows-x86_64" -DVERSION="$higher" -DPUBLISHER="The tolvane developers" \
+    -DSUMMARY="tolvane" -DOUTPUT="$work/tolvane-$higher.msi" -P cmake/msi.cmake
+  msiexec /i "$work/tolvane-$higher.msi" && ok "version $higher installs over $version" || fail "msiexec /i (upgrade)"
+  [ "$(find "$WINEPREFIX/drive_c" -iname tolvane.exe | wc -l)" = 1 ] && [ -f "$installed/tolvane.exe" ] &&
+    ok "one copy of tolvane.exe after the upgrade" || fail "copies after the upgrade: $(find "$WINEPREFIX/drive_c" -iname tolvane.exe)"
+  [ "$(apps_entries)" = "$higher" ] && ok "one Apps & features entry after the upgrade, version $higher" ||
+    fail "Apps & features after the upgrade: $(apps_entries)"
+  [ "$(on_path)" = 1 ] && ok "PATH holds the install folder once after the upgrade" ||
+    fail "PATH after the upgrade: $(path_entries | tr '\n' ';')"
+
+  msiexec /x "$work/tolvane-$higher.msi" && ok "the .msi uninstalls silently" || fail "msiexec /x"
+  [ ! -e "$installed" ] && ok "uninstalling removes the files" || fail "left after uninstalling: $(ls -R "$installed")"
+  [ "$(path_entries)" = "$before" ] && ok "uninstalling removes the PATH entry and no other" ||
+    fail "PATH after uninstalling: $(path_entries | tr '\n' ';'), before: $(tr '\n' ';' <<<"$before")"
+  [ -z "$(apps_entries)" ] && ok "uninstalling removes the Apps & features entry" || fail "Apps & features: $(apps_entries)"
+
+  # Run by its path this time: the uninstall left an empty entry in PATH, where Wine's cmd (not
+  # Windows') stops searching.
+  msiexec /i "$msi" || fail "msiexec /i after uninstalling"
+  [ -f "$installed/tolvane.exe" ] && [ "$(on_path)" = 1 ] && ok "installing again after uninstalling works" ||
+    fail "installing again after uninstalling: $(ls "$installed"); PATH: $(path_entries | tr '\n' ';')"
+  run_example "the reinstalled tolvane.exe" "$installed/tolvane.exe" "$work/tolvane-crlf.txt" "$wine"
+  msiexec /x "$msi" || fail "msiexec /x after installing again"
+  bash tests/wine.sh stop "$wine"
+else
+  fail "Wine ($wine) is needed to install the .msi"
 fi
 
 [ "$failures" -eq 0 ] && echo "packages: all checks passed"

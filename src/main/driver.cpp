@@ -210,7 +210,8 @@ std::FILE* open_record_file(const platform::FileName& name) {
 
 /// The run once the log is open, up to the table written and the output closed.
 Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platform::FileName>& arguments,
-                   InputFile& input, const platform::FileName& output_name, const platform::TextConventions& text) {
+                   InputFile& input, const platform::FileName& output_name,
+                   const platform::TextConventions& text) {
   if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
   const std::string& path = arguments.front().shown;
   if (!input.is_open()) return Failure{text_with("Unable to open file: ", path)};

@@ -34,7 +34,8 @@ std::FILE* open_for_reading(const FileName& name) { return std::fopen(name.nativ
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
 OwnFile create_for_writing(const FileName& name, Sharing sharing) {
-  if (sharing == Sharing::shared) return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (sharing == Sharing::shared)
+    return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   // Emptied only once it is held: a file another run holds is left as it is. A file system
   // without locks holds nothing, and the file is written as a shared one would be.
   const int file = open(name.native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

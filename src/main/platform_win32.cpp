@@ -50,7 +50,9 @@ std::optional<FileId> identify_handle(HANDLE handle) {
 
 // Every name reaches the system through system_name, so that a file deep in a tree opens
 // whatever the length of its full path; messages show it as typed.
-FileName fixed_name(const char* name) { return {system_name(std::wstring(name, name + std::strlen(name))), name}; }
+FileName fixed_name(const char* name) {
+  return {system_name(std::wstring(name, name + std::strlen(name))), name};
+}
 
 std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
   std::vector<FileName> arguments;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/model.h"
 #include "reader/record_parser.h"
+#include "support/model.h"
 #include "support/read_in_pieces.h"
 
 namespace {

@@ -11,7 +11,9 @@ namespace tolvane {
 namespace {
 
 using platform::extended_length;
-using platform::kLongPath;
+
+// The threshold, spelt out rather than taken from the header, so that a changed threshold shows.
+constexpr std::size_t kThreshold = 248;
 
 /// `head` followed by `x`s up to `units` UTF-16 units in all.
 std::u16string path_of(const std::u16string& head, std::size_t units) {
@@ -28,20 +30,21 @@ TEST(ExtendedLength, PrefixesFullPathsFromTheThresholdOn) {
   const std::u16string unc = u"\\\\server\\share\\deep\\";
   const std::u16string emoji = u"\U0001F600";  // two UTF-16 units
   std::u16string emojis = u"C:\\";
-  while (emojis.size() + emoji.size() <= kLongPath) emojis += emoji;  // 3 + 2 * 122 = 247 units
+  while (emojis.size() + emoji.size() < kThreshold) emojis += emoji;  // 3 + 2 * 122 = 247 units
   const std::vector<Case> cases = {
-      {"a drive path just below", path_of(drive, kLongPath - 1), std::nullopt},
-      {"a drive path at the threshold", path_of(drive, kLongPath), u"\\\\?\\" + path_of(drive, kLongPath)},
-      {"a drive path above it", path_of(drive, kLongPath + 1), u"\\\\?\\" + path_of(drive, kLongPath + 1)},
+      {"a drive path just below", path_of(drive, kThreshold - 1), std::nullopt},
+      {"a drive path at the threshold", path_of(drive, kThreshold), u"\\\\?\\" + path_of(drive, kThreshold)},
+      {"a drive path above it", path_of(drive, kThreshold + 1), u"\\\\?\\" + path_of(drive, kThreshold + 1)},
       {"a drive path at the classic limit", path_of(drive, 259), u"\\\\?\\" + path_of(drive, 259)},
+      {"a drive path past the classic limit", path_of(drive, 261), u"\\\\?\\" + path_of(drive, 261)},
       {"a drive path well past it", path_of(drive, 400), u"\\\\?\\" + path_of(drive, 400)},
       {"a lower-case drive letter", path_of(u"z:\\", 300), u"\\\\?\\" + path_of(u"z:\\", 300)},
-      {"a UNC path just below", path_of(unc, kLongPath - 1), std::nullopt},
-      {"a UNC path at the threshold", path_of(unc, kLongPath),
-       u"\\\\?\\UNC\\" + path_of(unc, kLongPath).substr(2)},
+      {"a UNC path just below", path_of(unc, kThreshold - 1), std::nullopt},
+      {"a UNC path at the threshold", path_of(unc, kThreshold),
+       u"\\\\?\\UNC\\" + path_of(unc, kThreshold).substr(2)},
       {"a UNC path above it", path_of(unc, 300), u"\\\\?\\UNC\\" + path_of(unc, 300).substr(2)},
-      {"a UNC share root", path_of(u"\\\\server\\", kLongPath),
-       u"\\\\?\\UNC\\" + path_of(u"\\\\server\\", kLongPath).substr(2)},
+      {"a UNC share root", path_of(u"\\\\server\\", kThreshold),
+       u"\\\\?\\UNC\\" + path_of(u"\\\\server\\", kThreshold).substr(2)},
       {"an extended-length name is left as it is", path_of(u"\\\\?\\C:\\", 300), std::nullopt},
       {"an extended-length UNC name is left as it is", path_of(u"\\\\?\\UNC\\server\\share\\", 300),
        std::nullopt},
@@ -62,11 +65,11 @@ TEST(SystemName, ResolvesTheFullPathAndMeasuresIt) {
   const std::wstring short_name = L"in.inp";
   EXPECT_EQ(platform::system_name(short_name), short_name);
 
-  const std::wstring deep = L"a\\..\\" + std::wstring(kLongPath - 6, L'b');  // under the threshold as typed
+  const std::wstring deep = L"a\\..\\" + std::wstring(kThreshold - 6, L'b');  // under the threshold as typed
   const std::wstring made = platform::system_name(deep);
   EXPECT_EQ(made.rfind(L"\\\\?\\", 0), 0U) << "not made extended-length";
   EXPECT_EQ(made.find(L".."), std::wstring::npos) << "not resolved";
-  EXPECT_EQ(made.size() - made.rfind(L'\\') - 1, kLongPath - 6) << "the last part changed";
+  EXPECT_EQ(made.size() - made.rfind(L'\\') - 1, kThreshold - 6) << "the last part changed";
 
   const std::wstring slashes = L"a/" + std::wstring(300, L'c');
   EXPECT_EQ(platform::system_name(slashes).find(L'/'), std::wstring::npos) << "slashes kept";

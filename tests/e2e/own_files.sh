@@ -56,8 +56,9 @@ failure "Unable to open file: tolvane.log"
 check tolvane.log
 
 # Two runs at once in one directory: the second finds the log held by the first and stops before
-# touching either file; the first ends as if it had been alone. The first reads a FIFO, so that it
-# waits, holding the log, until the second has run.
+# touching either file, even with its standard error appended to the log; the first ends as if it
+# had been alone. The first reads a FIFO, so that it waits, holding the log, until the second has
+# run.
 case_begin "a second run while the first holds the log"
 mkfifo slow.inp
 input second.inp hdr 'R1\\' 'R2\\\'
@@ -72,6 +73,17 @@ for _ in $(seq 200); do
 done
 tool second.inp >second.out 2>second.err
 echo $? >second.status
+# Nor does its message go into the first run's log when standard error is appended to it (where
+# the first run's later lines would overwrite it, so the log is compared at once).
+if linux_only "a second run's standard error appended to the log the first holds (a bash redirection)"; then
+  cp tolvane.log "$case_dir/log.before"
+  tool second.inp >third.out 2>>tolvane.log
+  echo $? >third.status
+  cmp -s "$case_dir/log.before" tolvane.log && echo "the log as it was" >third.log || echo "the log changed" >third.log
+  : | expect_file third.out
+  echo 1 | expect_file third.status
+  echo "the log as it was" | expect_file third.log
+fi
 printf 'U2\\\\\\\n' >&3
 exec 3>&-
 wait $first

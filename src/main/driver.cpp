@@ -248,7 +248,8 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
   const platform::FileName output_name = platform::fixed_name(kOutputName);
   // A console stream that is the log or the table as they stand takes no message, not even that
   // of a run which ends before creating them: it would write into a file the run leaves as it is.
-  messages.mute_console_on(platform::identify(log_name));
+  const std::optional<platform::FileId> old_log_id = platform::identify(log_name);
+  messages.mute_console_on(old_log_id);
   messages.mute_console_on(platform::identify(output_name));
   const std::vector<platform::FileName> arguments = platform::take_arguments(argc, argv);
   // The input is opened before the log is created: were it the log itself, creating the log
@@ -257,7 +258,7 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
   if (input.is_open()) {
     const std::optional<platform::FileId> input_id = platform::identify(input.get());
     messages.mute_console_on(input_id);
-    if (same_file(input_id, platform::identify(log_name))) {
+    if (same_file(input_id, old_log_id)) {
       return messages.report({same_file_failure(kLogName).text, false});
     }
   }

@@ -72,8 +72,8 @@ bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
 OwnFile create_for_writing(const FileName& name, Sharing sharing) {
   // Shared, as the C runtime's "w": others may read and write it meanwhile. Exclusive: others may
-  // read it, but a writer is refused, and the file is not emptied for one that is. Either way an
-  // existing file is emptied.
+  // only read it meanwhile, and a file another process is writing is not opened, so not emptied.
+  // An existing file that is opened is emptied.
   const DWORD share = sharing == Sharing::shared ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
   HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -161,8 +161,8 @@ check() {
 }
 
 # left_out WHAT WHY: cases that cannot run here, named in the group's summary.
-left_out=()
-left_out() { left_out+=("$1 ($2)"); }
+not_run=()
+left_out() { not_run+=("$1 ($2)"); }
 # linux_only WHAT: whether Linux-only cases run here; where they cannot, they are named as left out.
 linux_only() {
   [ "$target" = linux ] && return 0
@@ -177,7 +177,7 @@ million() { seq 0 999999 | awk '{ printf "R%07d\\\\\nN%07d\\\\\\\n", $1, $1 }'; 
 # a group none of whose cases ran says so in the words CTest takes for a skip.
 finish() {
   local what
-  for what in "${left_out[@]}"; do echo "not run on $target: $what"; done
+  for what in "${not_run[@]}"; do echo "not run on $target: $what"; done
   if [ "$cases" -eq 0 ]; then
     echo "Skipped: no case of this group runs on $target"
     return 0

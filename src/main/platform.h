@@ -32,6 +32,17 @@ using NativeChar = std::filesystem::path::value_type;
 /// The arguments after the program name, from the platform's own command line.
 std::vector<FileName> take_arguments(int argc, NativeChar** argv);
 
+/// How this platform's console users spell a command line: the switch they type for help besides
+/// --help (`/?` on Windows, where no file name can hold a `?`; none on POSIX, where `/?` is a
+/// file name), and the current folder before a relative name (`./` or `.\`).
+struct CommandLineConventions {
+  std::string_view help_switch;
+  std::string_view current_folder;
+};
+
+/// This platform's command-line conventions.
+CommandLineConventions command_line_conventions();
+
 /// How the platform's text files look: the line end the tool writes, and whether a byte 0x1A
 /// ends a file that is read (it does on Windows, where it marks the end of a text file).
 struct TextConventions {

@@ -20,6 +20,8 @@ std::vector<FileName> take_arguments(int argc, char** argv) {
   return arguments;
 }
 
+CommandLineConventions command_line_conventions() { return {"", "./"}; }
+
 TextConventions text_conventions() { return {"\n", false}; }
 
 void ignore_write_signals() {

@@ -60,6 +60,8 @@ std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
   return arguments;
 }
 
+CommandLineConventions command_line_conventions() { return {"/?", ".\\"}; }
+
 TextConventions text_conventions() { return {"\r\n", true}; }
 
 // Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;

@@ -57,6 +57,8 @@ std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
   return arguments;
 }
 
+CommandLineConventions command_line_conventions() { return {"", "./"}; }
+
 TextConventions text_conventions() { return conventions; }
 
 void ignore_write_signals() {}

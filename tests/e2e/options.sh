@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# What a console user types first: --help and --version (and /? on Windows) as the first argument
+# are answered on standard output without touching a file; every other first argument, however
+# close to them, is a record file name.
+source "$(dirname "$0")/lib.sh"
+
+# The version set in project(), where the packages and the Windows version resource take it from.
+version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' "$examples/../CMakeLists.txt")
+[ -n "$version" ] || { echo "FAILED: no version found in CMakeLists.txt"; exit 1; }
+
+if [ "$target" = windows ]; then
+  help_switch_line='  /?           the same as --help'
+  folder='.\'
+else
+  help_switch_line=
+  folder=./
+fi
+expected_help() {
+  cat <<EOF
+Usage: tolvane RECORD-FILE
+       tolvane --help
+       tolvane --version
+Turns a renumbering record into a sorted table of old and new reference
+designators.
+
+Reads RECORD-FILE and writes two files in the current directory, replacing
+any that are there:
+  tolvane.txt  the table, a row a pair: old designator, four spaces, new one
+  tolvane.log  a log of the run, with the table under a heading
+Progress goes to standard output, failures to standard error. Arguments after
+the first are ignored.
+
+  --help       show this help and exit
+EOF
+  [ -n "$help_switch_line" ] && printf '%s\n' "$help_switch_line"
+  cat <<EOF
+  --version    show the version and exit
+
+A record file whose name begins with - is named with its folder: ${folder}--help
+
+Exit status: 0 after a complete run, 1 after any failure.
+EOF
+}
+
+# The help that the cases below expect, byte for byte, fits a console: ASCII, within 80 columns.
+case_begin "the help is ASCII within 80 columns"
+no_log
+expected_help | LC_ALL=C awk '/[^ -~]/ || length > 80 { print "too wide or not ASCII: " $0 }' >"$case_dir/stdout"
+verify 0
+
+# answer KIND ARG...: the run answers KIND (help, version, or a record file ARG that holds records)
+# and leaves the log and the table as they were.
+answer_case() {
+  local kind=$1
+  shift
+  existing tolvane.txt "old table"
+  case $kind in
+    help) expected_help | sed "s/\$/${NL%$'\n'}/" >"$exp/stdout" ;;
+    version) printf 'tolvane %s%s' "$version" "$NL" >"$exp/stdout" ;;
+    *) echo "FAILED: no answer $kind" && exit 1 ;;
+  esac
+  no_log
+  check "$@"
+}
+# record_file_case FILE ARG...: FILE, which holds records, is read as the record file.
+record_file_case() {
+  local file=$1
+  shift
+  input "$file" hdr 'U1\\' 'U2\\\'
+  complete "$file" U1 U2
+  check "$@"
+}
+
+# what | arguments, first the one matched
+table=(
+  'help|--help'
+  'help|--help|x'
+  'help|--help|--version'
+  'version|--version'
+  'version|--version|--help'
+  'file|--HELP'
+  'file|--hel'
+  'file|--helpx'
+  'file|-h'
+  'file|--'
+  'file|-V'
+  'file|--Version'
+  'file|x|--help'
+)
+if [ "$target" = windows ]; then
+  table+=('help|/?' 'help|/?|x')
+else
+  # A file name on Linux: a file `?` in a folder of the case's own, by a relative name.
+  table+=('file|./?')
+fi
+for entry in "${table[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  kind=${fields[0]}
+  args=("${fields[@]:1}")
+  case_begin "$kind: ${args[*]}"
+  if [ "$kind" = file ]; then
+    record_file_case "${args[0]}" "${args[@]}"
+  else
+    answer_case "$kind" "${args[@]}"
+  fi
+done
+
+# /? is a name like any other on Linux: there is no such file at the root.
+if linux_only "/? as a file name"; then
+  case_begin "/? is a record file name"
+  existing tolvane.txt "keep"
+  failure "Unable to open file: /?"
+  check "/?"
+fi
+
+# On Windows, /? is matched on the UTF-16 argument, not on the name the code page shows: /部 is
+# shown as /? but is a file name (here one that does not exist).
+if [ "$target" = windows ]; then
+  case_begin "/部, shown as /?, is a record file name"
+  existing tolvane.txt "keep"
+  failure "Unable to open file: /?"
+  check "/部"
+fi
+
+# No argument is still the usage failure, never the help.
+case_begin "no argument is the usage failure"
+existing tolvane.txt "keep"
+frame "Usage: tolvane tolvane.inp" >"$exp/stderr"
+printf '%s' "$NL" >>"$exp/stderr"
+cp "$exp/stderr" "$exp/tolvane.log"
+echo 1 >"$exp/status"
+check
+
+# An answer that cannot be written is a failure, said on standard error.
+for kind in help version; do
+  case_begin "the $kind written to a full device"
+  no_log
+  failure_console_only "Failed to write standard output"
+  tool "--$kind" >/dev/full 2>"$case_dir/stderr"
+  verify $?
+done
+
+finish

@@ -297,9 +297,10 @@ std::string help_text(const platform::CommandLineConventions& conventions) {
 
 /// Answers a request for the help or the version on standard output, touching no file. Returns
 /// the exit status: 1 if the answer could not be written, which is then said on standard error.
-int answer(Request request, std::FILE* out, Messages& messages) {
-  const std::string text = request == Request::help ? help_text(platform::command_line_conventions())
-                                                    : std::string("tolvane " TOLVANE_VERSION "\n");
+int answer(Request request, const platform::CommandLineConventions& conventions, std::FILE* out,
+           Messages& messages) {
+  const std::string text =
+      request == Request::help ? help_text(conventions) : std::string("tolvane " TOLVANE_VERSION "\n");
   if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return 0;
   return messages.report({"Failed to write standard output", false});
 }
@@ -352,8 +353,9 @@ int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE*
   Messages messages(out, err, text.line_end);
   try {
     // Asked for before anything else, so that asking for help creates no log.
-    const Request request = request_of(argc, argv, platform::command_line_conventions());
-    if (request != Request::run) return answer(request, out, messages);
+    const platform::CommandLineConventions conventions = platform::command_line_conventions();
+    const Request request = request_of(argc, argv, conventions);
+    if (request != Request::run) return answer(request, conventions, out, messages);
     return run(argc, argv, messages, text);
   } catch (const std::bad_alloc&) {
     // The reader and the table writer report their own; this is anything else that runs out. It

@@ -39,6 +39,7 @@ using Outcome = std::optional<Failure>;
 
 std::string text_with(std::string_view text, std::string_view name) { return std::string(text).append(name); }
 
+Failure log_open_failed() { return {text_with("Failed to open log file: ", kLogName), false, Framing::bare}; }
 Failure log_write_failed() { return {text_with("Failed to write file: ", kLogName), false}; }
 Failure output_write_failed() { return {text_with("Failed to write file: ", kOutputName)}; }
 Failure output_open_failed() { return {text_with("Failed to open file: ", kOutputName)}; }
@@ -135,6 +136,7 @@ class OwnTextFile final : public LineSink {
   explicit OwnTextFile(platform::OwnFile file) : file_(file) {}
 
   bool write_line(std::string_view line) override { return platform::write_all(file_.get(), line); }
+  [[nodiscard]] platform::OwnFile get() const { return file_.get(); }
   [[nodiscard]] bool is_open() const { return file_.is_open(); }
   [[nodiscard]] std::optional<platform::FileId> identify() const { return platform::identify(file_.get()); }
   bool close() { return file_.close(); }
@@ -222,7 +224,7 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
   if (same_file(platform::identify(input.get()), output_id)) return same_file_failure(kOutputName);
   // Nor can the table be the log: the rows and the messages would overwrite each other.
   if (same_file(log.identify(), output_id)) return output_open_failed();
-  OwnTextFile output(platform::create_for_writing(output_name, platform::Sharing::shared));
+  OwnTextFile output(platform::create_for_writing(output_name));
   if (!output.is_open()) return output_open_failed();
   messages.mute_console_on(output.identify());
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
@@ -317,8 +319,14 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
   messages.mute_console_on(old_log_id);
   messages.mute_console_on(platform::identify(output_name));
   const std::vector<platform::FileName> arguments = platform::take_arguments(argc, argv);
-  // The input is opened before the log is created: were it the log itself, creating the log
-  // would empty it before a byte was read.
+  // Held for this run alone until it ends, from before anything can wait (opening a record file
+  // that is a FIFO waits for a writer): a second run in the same directory meanwhile would mix
+  // its table into this one's, so it cannot hold the log and stops before writing anything.
+  OwnTextFile log(platform::hold_for_writing(log_name));
+  if (!log.is_open()) return messages.report(log_open_failed());
+  const std::optional<platform::FileId> log_id = log.identify();
+  // The log is emptied only once the record file is known not to be it: emptying the log would
+  // empty the record file before a byte was read.
   InputFile input(arguments.empty() ? nullptr : open_record_file(arguments.front()));
   if (input.is_open()) {
     const std::optional<platform::FileId> input_id = platform::identify(input.get());
@@ -326,14 +334,11 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
     if (same_file(input_id, old_log_id)) {
       return messages.report({same_file_failure(kLogName).text, false});
     }
+    // A log that this run has just created held no records: the record file named is missing.
+    if (same_file(input_id, log_id)) (void)input.close();
   }
-  // Held for this run alone until it ends: a second run in the same directory meanwhile would
-  // mix its table into this one's, so it cannot open the log and stops before writing anything.
-  OwnTextFile log(platform::create_for_writing(log_name, platform::Sharing::exclusive));
-  if (!log.is_open()) {
-    return messages.report({text_with("Failed to open log file: ", kLogName), false, Framing::bare});
-  }
-  messages.mute_console_on(log.identify());
+  if (!platform::empty_file(log.get())) return messages.report(log_open_failed());
+  messages.mute_console_on(log_id);
   messages.set_log(&log);
 
   const Outcome outcome = run_logged(messages, log, arguments, input, output_name, text);

@@ -69,15 +69,19 @@ bool close_file(std::FILE* file);
 using OwnFile = std::intptr_t;
 inline constexpr OwnFile kNoFile = -1;
 
-/// Whether other programs may write a file while the tool writes it.
-enum class Sharing {
-  shared,     // as any file opened for writing
-  exclusive,  // held for this process until it is closed: another that asks for it is refused
-};
+/// Creates or truncates a file for writing, shared with other programs as any file opened for
+/// writing is; kNoFile if it cannot be.
+OwnFile create_for_writing(const FileName& name);
 
-/// Creates or truncates a file for writing; kNoFile if it cannot be, or if it is `exclusive` and
-/// another process holds it so (then it is left as it is).
-OwnFile create_for_writing(const FileName& name, Sharing sharing);
+/// Opens a file for writing, creating it if there is none, and holds it for this process until it
+/// is closed: another that asks to hold it meanwhile is refused, and others may only read it. Its
+/// bytes stay as they are until empty_file. kNoFile if it cannot be opened, or if another process
+/// holds it. (A file system without locks holds nothing: the file is opened all the same.)
+OwnFile hold_for_writing(const FileName& name);
+
+/// Empties a file held above, where it is a file on disk (a device has nothing to empty); false if
+/// it cannot be emptied.
+bool empty_file(OwnFile file);
 
 /// Writes all of `bytes` in one system write, continued where the system takes fewer; false if a
 /// write fails. What it wrote of `bytes` before a failure is cut off again, where the file can be

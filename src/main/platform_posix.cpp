@@ -35,20 +35,25 @@ std::FILE* open_for_reading(const FileName& name) { return std::fopen(name.nativ
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-OwnFile create_for_writing(const FileName& name, Sharing sharing) {
-  if (sharing == Sharing::shared)
-    return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  // Emptied only once it is held: a file another run holds is left as it is. A file system
-  // without locks holds nothing, and the file is written as a shared one would be.
+OwnFile create_for_writing(const FileName& name) {
+  return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+OwnFile hold_for_writing(const FileName& name) {
   const int file = open(name.native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (file < 0) return kNoFile;
-  struct stat status {};
-  if ((flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-      (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && ftruncate(file, 0) != 0)) {
+  // Only a lock that another holds refuses: a file system without locks holds nothing.
+  if (flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     (void)close(file);
     return kNoFile;
   }
   return file;
+}
+
+bool empty_file(OwnFile file) {
+  const int descriptor = static_cast<int>(file);
+  struct stat status {};
+  return fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(descriptor, 0) == 0;
 }
 
 namespace {
@@ -69,25 +74,17 @@ void cut_back(int file, std::size_t written) {
   if (end >= 0 && start >= 0 && ftruncate(file, start) == 0) (void)lseek(file, start, SEEK_SET);
 }
 
-// The rest of a write whose first call, which returned `first`, did not write every byte: the
-// remaining bytes, or, where a write fails, cutting off what was written of `bytes`. Kept out of
-// line, so that the usual case, a line in one call, costs no more than the call.
+// The rest of a write whose first call returned `first`, kept out of line, so that the usual case,
+// a line in one call, costs no more than the call.
 #if defined(__GNUC__)
 [[gnu::noinline, gnu::cold]]
 #endif
 bool finish_write(int file, std::string_view bytes, ssize_t first) {
-  // A first call that wrote nothing is tried again, and fails in write_fully if it does so again.
-  std::size_t written = first > 0 ? static_cast<std::size_t>(first) : 0;
-  bool failed = first < 0 && errno != EINTR;
-  if (!failed) {
-    failed = !write_fully(bytes.substr(written), [file, &written](std::string_view rest) {
-      const ssize_t taken = write_some(file, rest);
-      if (taken > 0) written += static_cast<std::size_t>(taken);
-      return taken;
-    });
-  }
-  if (failed && written > 0) cut_back(file, written);
-  return !failed;
+  // A first call that a signal interrupted wrote nothing, and is tried again.
+  if (first < 0 && errno == EINTR) first = 0;
+  return platform::finish_write(
+      bytes, first, [file](std::string_view rest) { return write_some(file, rest); },
+      [file](std::size_t written) { cut_back(file, written); });
 }
 
 }  // namespace

@@ -72,37 +72,68 @@ std::FILE* open_for_reading(const FileName& name) { return _wfopen(name.native.c
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-OwnFile create_for_writing(const FileName& name, Sharing sharing) {
-  // Shared, as the C runtime's "w": others may read and write it meanwhile. Exclusive: others may
-  // only read it meanwhile, and a file another process is writing is not opened, so not emptied.
-  // An existing file that is opened is emptied.
-  const DWORD share = sharing == Sharing::shared ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+namespace {
+
+// Opens `name` for writing, shared as `share` says, as `disposition` says (creating it if need be).
+OwnFile open_for_writing(const FileName& name, DWORD share, DWORD disposition) {
+  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kNoFile;
   return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
+}  // namespace
+
+// Shared, as the C runtime's "w": others may read and write it meanwhile.
+OwnFile create_for_writing(const FileName& name) {
+  return open_for_writing(name, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+}
+
+// Others may only read it meanwhile. Windows refuses this open while any other handle can write
+// the file, and refuses others' opens for writing while it lasts.
+OwnFile hold_for_writing(const FileName& name) {
+  return open_for_writing(name, FILE_SHARE_READ, OPEN_ALWAYS);
+}
+
+bool empty_file(OwnFile file) {
+  HANDLE handle = handle_of(file);
+  return GetFileType(handle) != FILE_TYPE_DISK || SetEndOfFile(handle) != 0;
+}
+
 namespace {
 
-// Cuts off the last `written` bytes before the file's pointer.
+// One WriteFile, of at most 1 GiB: how many bytes it wrote, or -1 if it failed.
+long long write_some(HANDLE handle, std::string_view bytes) {
+  const DWORD size = bytes.size() < (DWORD{1} << 30) ? static_cast<DWORD>(bytes.size()) : DWORD{1} << 30;
+  DWORD taken = 0;
+  if (WriteFile(handle, bytes.data(), size, &taken, nullptr) == 0) return -1;
+  return taken;
+}
+
+// Cuts off the last `written` bytes before the file's pointer, and writes on from there.
 void cut_back(HANDLE handle, std::size_t written) {
   LARGE_INTEGER back{};
   back.QuadPart = -static_cast<LONGLONG>(written);
   if (SetFilePointerEx(handle, back, nullptr, FILE_CURRENT) != 0) (void)SetEndOfFile(handle);
 }
 
+// The rest of a write whose first call returned `first`, kept out of line, so that the usual case,
+// a line in one call, costs no more than the call.
+#if defined(__GNUC__)
+[[gnu::noinline, gnu::cold]]
+#endif
+bool finish_write(HANDLE handle, std::string_view bytes, long long first) {
+  return platform::finish_write(
+      bytes, first, [handle](std::string_view rest) { return write_some(handle, rest); },
+      [handle](std::size_t written) { cut_back(handle, written); });
+}
+
 }  // namespace
 
 bool write_all(OwnFile file, std::string_view bytes) {
   HANDLE handle = handle_of(file);
-  return write_fully(bytes, [handle, &bytes](std::string_view rest) -> long long {
-    const DWORD size = rest.size() < (DWORD{1} << 30) ? static_cast<DWORD>(rest.size()) : DWORD{1} << 30;
-    DWORD taken = 0;
-    if (WriteFile(handle, rest.data(), size, &taken, nullptr) != 0 && taken > 0) return taken;
-    if (rest.size() < bytes.size()) cut_back(handle, bytes.size() - rest.size());
-    return -1;
-  });
+  const long long first = write_some(handle, bytes);
+  return first == static_cast<long long>(bytes.size()) || finish_write(handle, bytes, first);
 }
 
 bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }

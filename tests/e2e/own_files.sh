@@ -93,4 +93,53 @@ printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
 echo 1 | expect_file second.status
 verify $first_status
 
+# Held from the very start: a first run that waits to open its record file (a FIFO with no writer
+# yet) already holds the log, so a second run started meanwhile is refused and both files stay as
+# they were; the first then runs to its end.
+if [ "$target" != linux ]; then
+  left_out "a second run while the first waits to open its record file" \
+    "Wine opens a FIFO without waiting for a writer; the order of opens is checked below instead"
+else
+  case_begin "a second run while the first waits to open its record file"
+  mkfifo slow.inp
+  input second.inp hdr 'R1\\' 'R2\\\'
+  printf 'old log' >tolvane.log
+  printf 'old table' >tolvane.txt
+  complete slow.inp U1 U2
+  # Every wait bounded, so that a run that never opens the FIFO fails the case instead of hanging it.
+  timeout 30 "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+  first=$!
+  # Held once a lock of its own is refused (a first run that holds nothing never is).
+  for _ in $(seq 100); do
+    flock -n tolvane.log true 2>/dev/null || break
+    sleep 0.05
+  done
+  tool second.inp >second.out 2>second.err
+  echo $? >second.status
+  cat tolvane.log tolvane.txt >meanwhile
+  timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
+  wait $first
+  first_status=$?
+  : | expect_file second.out
+  printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
+  echo 1 | expect_file second.status
+  printf 'old logold table' | expect_file meanwhile
+  verify $first_status
+fi
+
+# Wine opens a FIFO without waiting for a writer, so there the order is seen where the tool meets
+# the system: the log is held (opened for writing, shared for reading only, kept as it is) before
+# the record file is opened.
+if [ "$target" = windows ]; then
+  case_begin "the log is held before the record file is opened"
+  input in.inp hdr 'U1\\' 'U2\\\'
+  complete in.inp U1 U2
+  WINEDEBUG=trace+file tool in.inp >"$case_dir/stdout" 2>trace
+  status=$?
+  grep -o 'CreateFileW L"\(tolvane.log\|in.inp\)" [A-Z_ ]*creation [0-9]' trace | grep -v QUERY_ACCESS >opens
+  printf '%s\n' 'CreateFileW L"tolvane.log" GENERIC_WRITE FILE_SHARE_READ  creation 4' \
+    'CreateFileW L"in.inp" GENERIC_READ FILE_SHARE_READ FILE_SHARE_WRITE  creation 3' | expect_file opens
+  verify $status
+fi
+
 finish

@@ -72,18 +72,24 @@ class Driver : public ::testing::Test {
   void TearDown() override {
     testing::fail_close_of("");
     testing::set_text_conventions({"\n", false});
+    testing::set_command_line_conventions({"", "./"});
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
 
   /// Runs the tool as `tolvane in.inp`, failing the `nth` allocation (0: none).
   static Outcome run_tool(std::size_t failing_allocation = 0) {
+    return run_tool("in.inp", failing_allocation);
+  }
+
+  /// Runs the tool as `tolvane ARGUMENT`, failing the `nth` allocation (0: none).
+  static Outcome run_tool(const char* argument, std::size_t failing_allocation = 0) {
     fs::remove("tolvane.log");
     fs::remove("tolvane.txt");
     std::FILE* out = std::fopen("console.out", "w+");
     std::FILE* err = std::fopen("console.err", "w+");
     fs::path::string_type program = fs::path("tolvane").native();
-    fs::path::string_type input = fs::path("in.inp").native();
+    fs::path::string_type input = fs::path(argument).native();
     platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
     Outcome run;
     {
@@ -141,6 +147,22 @@ TEST_F(Driver, FollowsThePlatformsTextConventions) {
   testing::set_text_conventions({"\n", false});
   result = run_tool();
   EXPECT_EQ(result.table, "\x1aR1    C1\nR1    C9\nU1    U2\n");
+}
+
+// A platform's own help switch asks for help as --help does, without creating the log, and the help
+// names the switch and spells a record file named --help with that platform's folder.
+TEST_F(Driver, APlatformsHelpSwitchAsksForHelp) {
+  testing::set_command_line_conventions({"/?", ".\\"});
+  const Outcome result = run_tool("/?");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\n  /?           the same as --help\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" .\\--help\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out, run_tool("--help").out);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(result.log.has_value());
+  // Without the switch, /? is a record file name.
+  testing::set_command_line_conventions({"", "./"});
+  EXPECT_EQ(run_tool("/?").err, framed("Unable to open file: /?"));
 }
 
 TEST_F(Driver, ClosingAFileThatFails) {

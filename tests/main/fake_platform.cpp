@@ -9,6 +9,7 @@ namespace {
 
 std::filesystem::path failing_close;
 platform::TextConventions conventions{"\n", false};
+platform::CommandLineConventions command_line{"", "./"};
 // The files open, under the names they were opened by; the tool's own files by their number.
 std::map<std::FILE*, std::filesystem::path> opened;
 std::map<platform::OwnFile, std::FILE*> own_files;
@@ -46,6 +47,7 @@ void testing::name_stream(std::FILE* stream, const std::string& name) {
   }
 }
 void testing::set_text_conventions(platform::TextConventions set) { conventions = set; }
+void testing::set_command_line_conventions(platform::CommandLineConventions set) { command_line = set; }
 
 namespace platform {
 
@@ -57,7 +59,7 @@ std::vector<FileName> take_arguments(int argc, NativeChar** argv) {
   return arguments;
 }
 
-CommandLineConventions command_line_conventions() { return {"", "./"}; }
+CommandLineConventions command_line_conventions() { return command_line; }
 
 TextConventions text_conventions() { return conventions; }
 
@@ -69,8 +71,11 @@ std::FILE* open_for_reading(const FileName& name) {
 
 bool close_file(std::FILE* file) { return close_remembered(file); }
 
-OwnFile create_for_writing(const FileName& name, Sharing /*sharing*/) {
-  std::FILE* file = remember(std::fopen(name.shown.c_str(), "wb"), name.native);
+namespace {
+
+// Opens `name` in `mode` as one of the tool's own files.
+OwnFile open_own(const FileName& name, const char* mode) {
+  std::FILE* file = remember(std::fopen(name.shown.c_str(), mode), name.native);
   if (file == nullptr) return kNoFile;
   try {
     own_files.emplace(next_own_file, file);
@@ -79,6 +84,20 @@ OwnFile create_for_writing(const FileName& name, Sharing /*sharing*/) {
     throw;
   }
   return next_own_file++;
+}
+
+}  // namespace
+
+OwnFile create_for_writing(const FileName& name) { return open_own(name, "wb"); }
+
+// Held by nobody else: the tests run one run at a time. Written at its end, which is its start
+// once emptied.
+OwnFile hold_for_writing(const FileName& name) { return open_own(name, "ab"); }
+
+bool empty_file(OwnFile file) {
+  std::error_code error;
+  std::filesystem::resize_file(opened.at(own_files.at(file)), 0, error);
+  return !error;
 }
 
 bool write_all(OwnFile file, std::string_view bytes) {

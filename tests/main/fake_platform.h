@@ -1,6 +1,6 @@
 // A platform for the driver's unit tests: plain C runtime calls on ASCII names, plus failures on
 // purpose where no real file system gives them on every platform, and either platform's text
-// conventions on every platform.
+// and command-line conventions on every platform.
 #pragma once
 
 #include <cstdio>
@@ -19,5 +19,9 @@ void name_stream(std::FILE* stream, const std::string& name);
 
 /// Makes the platform's text conventions these, until set again (at first: LF, no 0x1A rule).
 void set_text_conventions(platform::TextConventions conventions);
+
+/// Makes the platform's command-line conventions these, until set again (at first: POSIX's, no
+/// help switch and ./).
+void set_command_line_conventions(platform::CommandLineConventions conventions);
 
 }  // namespace tolvane::testing

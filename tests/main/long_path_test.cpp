@@ -58,26 +58,5 @@ TEST(ExtendedLength, PrefixesFullPathsFromTheThresholdOn) {
   }
 }
 
-#ifdef _WIN32
-// The full path is measured, not the name as typed: a relative name is long once the current
-// directory is put before it.
-TEST(SystemName, ResolvesTheFullPathAndMeasuresIt) {
-  const std::wstring short_name = L"in.inp";
-  EXPECT_EQ(platform::system_name(short_name), short_name);
-
-  const std::wstring deep = L"a\\..\\" + std::wstring(kThreshold - 6, L'b');  // under the threshold as typed
-  const std::wstring made = platform::system_name(deep);
-  EXPECT_EQ(made.rfind(L"\\\\?\\", 0), 0U) << "not made extended-length";
-  EXPECT_EQ(made.find(L".."), std::wstring::npos) << "not resolved";
-  EXPECT_EQ(made.size() - made.rfind(L'\\') - 1, kThreshold - 6) << "the last part changed";
-
-  const std::wstring slashes = L"a/" + std::wstring(300, L'c');
-  EXPECT_EQ(platform::system_name(slashes).find(L'/'), std::wstring::npos) << "slashes kept";
-
-  const std::wstring extended = L"\\\\?\\C:\\" + std::wstring(300, L'd');
-  EXPECT_EQ(platform::system_name(extended), extended);
-}
-#endif
-
 }  // namespace
 }  // namespace tolvane

@@ -113,12 +113,17 @@ if linux_only "redirections by bash, hard links, /proc, closed descriptors and /
   verify $?
 
   # A terminal is no file on disk: the messages it shows mix with nothing, so they are shown even
-  # when the terminal is the record file too. The terminal shows each LF as CR LF.
-  case_begin "the record file is the terminal that shows the messages"
-  complete /dev/stdin
-  sed 's/$/\r/' "$exp/stdout" >"$exp/terminal" && mv "$exp/terminal" "$exp/stdout"
-  printf '\004' | script -qec "$tool /dev/stdin" /dev/null >"$case_dir/stdout"
-  verify $?
+  # when the terminal is the record file too. The terminal shows each LF as CR LF. A chroot or
+  # container without /dev/pts makes no pseudo-terminal.
+  if ! script -qec true /dev/null >/dev/null 2>&1; then
+    left_out "the record file is the terminal that shows the messages" "no pseudo-terminal can be made here"
+  else
+    case_begin "the record file is the terminal that shows the messages"
+    complete /dev/stdin
+    sed 's/$/\r/' "$exp/stdout" >"$exp/terminal" && mv "$exp/terminal" "$exp/stdout"
+    printf '\004' | script -qec "$tool_binary /dev/stdin" /dev/null >"$case_dir/stdout"
+    verify $?
+  fi
 
   case_begin "standard output closed by its reader"
   records parts.inp
@@ -163,16 +168,17 @@ if linux_only "redirections by bash, hard links, /proc, closed descriptors and /
 fi
 
 # The same redirections made by a Windows shell, Wine's cmd, which gives the tool Windows file
-# handles as Windows does. cmd opens the file it redirects to without write sharing, so a
-# redirection to the log or the table leaves the tool unable to create that file: the run ends
-# with the failure to open it. (On Windows, whether a shell shares the file decides between that
-# refusal and a run whose messages to that stream are muted.) Appending to the record file, which
-# the tool only reads, leaves it as it was, the stream muted.
+# handles as Windows does. A redirection to the log leaves the tool unable to hold it, whatever
+# the shell shares: the log is opened for writing shared for reading only, which Windows refuses
+# while any other handle can write the file. The table is opened shared, so there the shell's
+# sharing decides: cmd shares its target for reading only, so the table cannot be created; a shell
+# that shared writing too would give a run whose messages to that stream are muted. Appending to
+# the record file, which the tool only reads, leaves it as it was, the stream muted.
 if [ "$target" = windows ]; then
   # through_cmd ARGS: runs the tool through cmd, ARGS holding the arguments and redirections;
   # what cmd itself prints is taken as the tool's standard output and error.
   through_cmd() {
-    cp "$tool" tolvane.exe
+    cp "$tool_binary" tolvane.exe
     $emulator cmd /c "tolvane.exe $1" </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr"
     verify $?
   }

@@ -72,7 +72,7 @@ elif linux_only "a table that fills its device in the middle of a row"; then
   seq 1000 1272 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }' >"$exp/tolvane.txt"
   # The table is taken off the small file system before it goes, and compared in the link's place.
   unshare -m bash -c 'mount -t tmpfs -o size=4096 tmpfs small || exit 2; "$@"; status=$?; cp small/table "$0"; exit $status' \
-    "$case_dir/table" $emulator "$tool" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+    "$case_dir/table" $emulator "$tool_binary" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
   status=$?
   rm tolvane.txt && mv "$case_dir/table" tolvane.txt
   verify $status

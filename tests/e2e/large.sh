@@ -6,40 +6,40 @@ source "$(dirname "$0")/lib.sh"
 case_begin "a long line"
 {
   printf 'hdr\nU1\\\\\nN\\'
-  times 3000000 y
+  repeated 3000000 y
   printf '\\tail\\\\\\\n'
 } >in.inp
 complete in.inp U1 N
 check in.inp
 
 case_begin "a title line of tens of MiB"
-{ times 40000000 x; printf '\\\\\\\n'; } >in.inp
+{ repeated 40000000 x; printf '\\\\\\\n'; } >in.inp
 complete in.inp
 check in.inp
 
 case_begin "a designator of tens of MiB"
-{ printf 'hdr\n'; times 20000000 y; printf '\\\\\nN\\%s\\\\\\\n' "$(times 1000 z)"; } >in.inp
+{ printf 'hdr\n'; repeated 20000000 y; printf '\\\\\nN\\%s\\\\\\\n' "$(repeated 1000 z)"; } >in.inp
 opened in.inp
 progress "Closing Input file: in.inp"
 heading
-{ times 20000000 y; printf '    N%s' "$NL"; } | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
+{ repeated 20000000 y; printf '    N%s' "$NL"; } | tee -a "$exp/tolvane.log" >>"$exp/tolvane.txt"
 progress "Closing Output file: tolvane.txt"
 check in.inp
 
 case_begin "nothing but backslashes"
-{ printf '\\\\\\\\\n\\\n\\\\\n\\\\\\\n'; times 1000000 '\\'; printf '\n'; times 3000001 '\\'; } >in.inp
+{ printf '\\\\\\\\\n\\\n\\\\\n\\\\\\\n'; repeated 1000000 '\\'; printf '\n'; repeated 3000001 '\\'; } >in.inp
 complete in.inp
 check in.inp
 
 # The record file is read 64 KiB at a time: a title of 65 524 bytes puts byte 65 536 right after
 # the third line's last byte.
 case_begin "CR LF split across a 64 KiB read edge"
-{ times 65524 T; printf '\nU1\\\\\nU7\\\\\\\r\nR1\\\\\r\nR2\\\\\\\r\n'; } >in.inp
+{ repeated 65524 T; printf '\nU1\\\\\nU7\\\\\\\r\nR1\\\\\r\nR2\\\\\\\r\n'; } >in.inp
 complete in.inp R1 R2 U1 U7
 check in.inp
 
 case_begin "0x1A as the first byte of the second 64 KiB read"
-{ times 65524 T; printf '\nU1\\\\\nU2\\\\\\\n\032U3\\\\\\\n'; } >in.inp
+{ repeated 65524 T; printf '\nU1\\\\\nU2\\\\\\\n\032U3\\\\\\\n'; } >in.inp
 if [ "$target" = windows ]; then
   complete in.inp U1 U2
 else

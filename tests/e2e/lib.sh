@@ -8,7 +8,7 @@
 # rules; TOLVANE_EMULATOR names a program to run the tool through (wine).
 set -u
 
-tool=$(realpath "$1")
+tool_binary=$(realpath "$1")
 examples=$(realpath "$2")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 target=${TOLVANE_TARGET:-linux}
@@ -100,8 +100,8 @@ input() {
   shift
   printf '%s\n' "$@" >"$file"
 }
-# times N TEXT: TEXT written N times, quickly.
-times() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+# repeated N TEXT: TEXT written N times, quickly.
+repeated() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
 # ---- running and comparing ----------------------------------------------------------------
 
@@ -127,7 +127,7 @@ compare() {
 }
 
 # tool ARG...: runs the tool in the working directory.
-tool() { $emulator "$tool" "$@"; }
+tool() { $emulator "$tool_binary" "$@"; }
 
 # verify STATUS: compares the files and the status left in the case's directory by the run.
 verify() {

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 limited() {
   local bytes=$1
   shift
-  { prlimit --fsize="$bytes" $emulator "$tool" "$@" 2>&3 | cat >"$case_dir/stdout"; echo "${PIPESTATUS[0]}" >"$case_dir/rc"; } 3>&1 |
+  { prlimit --fsize="$bytes" $emulator "$tool_binary" "$@" 2>&3 | cat >"$case_dir/stdout"; echo "${PIPESTATUS[0]}" >"$case_dir/rc"; } 3>&1 |
     cat >"$case_dir/stderr"
   verify "$(cat "$case_dir/rc")"
 }
@@ -85,7 +85,7 @@ elif linux_only "$memory_cases"; then
     case_begin "memory follows the table, not the file"
     { echo hdr; million; } >small.inp
     { echo hdr; for _ in 1 2 3 4 5 6; do million; done; } >large.inp
-    peak() { /usr/bin/time -f '%M' "$tool" "$1" 2>&1 >/dev/null | tail -n 1; }
+    peak() { /usr/bin/time -f '%M' "$tool_binary" "$1" 2>&1 >/dev/null | tail -n 1; }
     small_kib=$(peak small.inp)
     large_kib=$(peak large.inp)
     # The same table from a file six times larger: within 10% of the memory, and less memory than

@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 packages=$source_dir/build/packages
 version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' cmake/install.cmake)
 deb=$packages/tolvane-$version-Linux-x86_64.deb
 tarball=$packages/tolvane-$version-Linux-x86_64.tar.gz
 zip=$packages/tolvane-$version-Windows-x86_64.zip
@@ -19,6 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+ok() { echo "ok: $*"; }
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
@@ -31,7 +33,7 @@ run_example() {
   dir=$(mktemp -d "$work/run.XXXX")
   cp "$source_dir/examples/parts.inp" "$dir/"
   if (cd "$dir" && $emulator "$tool" parts.inp >/dev/null) && cmp -s "$expected" "$dir/tolvane.txt"; then
-    echo "ok: $name writes the example's table"
+    ok "$name writes the example's table"
   else
     fail "$name on the example"
   fi
@@ -42,7 +44,7 @@ check_manual() {
   local warnings
   warnings=$(zcat "$2" | groff -man -ww -z 2>&1)
   if [ -z "$warnings" ] && man -l "$2" 2>&1 | grep -q "^EXIT STATUS"; then
-    echo "ok: $1 renders without warnings"
+    ok "$1 renders without warnings"
   else
     fail "$1: $warnings"
   fi
@@ -53,9 +55,9 @@ echo "== $deb"
 dpkg-deb -I "$deb"
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && echo "ok: Version is $version" || fail "Version field"
-[ "$(dpkg-deb -f "$deb" Section)" = utils ] && echo "ok: Section is utils" || fail "Section field"
-dpkg-deb -f "$deb" Depends | grep -q libc6 && echo "ok: dependencies computed" || fail "Depends field"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && ok "Version is $version" || fail "Version field"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] && ok "Section is utils" || fail "Section field"
+dpkg-deb -f "$deb" Depends | grep -q libc6 && ok "dependencies computed" || fail "Depends field"
 for file in ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/README.md \
   ./usr/share/doc/tolvane/CHANGELOG.md ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/examples/parts.inp; do
   grep -q " $file\$" <<<"$listing" || fail "the .deb lacks $file"
@@ -74,7 +76,7 @@ if head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging
   grep -q '^License: Expat$' "$copyright" &&
   diff <(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
     <(sed -n '/^Permission is hereby granted/,$p' LICENSE) >/dev/null; then
-  echo "ok: the .deb's copyright file is machine-readable and holds the licence"
+  ok "the .deb's copyright file is machine-readable and holds the licence"
 else
   fail "the .deb's copyright file"
 fi
@@ -86,7 +88,7 @@ echo "== $tarball"
 tar -xzf "$tarball" -C "$work"
 unpacked=$work/tolvane-$version-Linux-x86_64
 run_example "the tarball's tolvane" "$unpacked/bin/tolvane" "$source_dir/examples/tolvane.txt"
-cmp -s LICENSE "$unpacked/share/doc/tolvane/LICENSE" && echo "ok: the tarball carries LICENSE" || fail "the tarball's LICENSE"
+cmp -s LICENSE "$unpacked/share/doc/tolvane/LICENSE" && ok "the tarball carries LICENSE" || fail "the tarball's LICENSE"
 check_manual "the tarball's manual page" "$unpacked/share/man/man1/tolvane.1.gz"
 
 # ---- the .zip ----
@@ -103,13 +105,16 @@ check_version_resource() {
   resource=$(strings -el "$2" | tr '\n' ' ')
   for entry in "FileVersion $version" "ProductVersion $version" "ProductName tolvane" "FileDescription tolvane"; do
     case $resource in
-      *"$entry"*) echo "ok: $1: version resource has $entry" ;;
+      *"$entry"*) ok "$1: version resource has $entry" ;;
       *) fail "$1: version resource lacks $entry" ;;
     esac
   done
 }
 check_version_resource "the .zip's tolvane.exe" "$exe"
+# The Wine loader, found as the cross build's toolchain file finds it: Debian's 64-bit loader,
+# off PATH, else whichever wine64 or wine is on PATH.
 wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 if [ -x "$wine" ]; then
   export WINEPREFIX=$work/wine WINEDEBUG=-all
   bash tests/wine.sh start "$wine"
@@ -117,7 +122,7 @@ if [ -x "$wine" ]; then
   run_example "the .zip's tolvane.exe under Wine" "$exe" "$work/tolvane-crlf.txt" "$wine"
   # The example table beside the .exe is the one it writes.
   cmp -s "$work/tolvane-crlf.txt" "$work/tolvane-$version-Windows-x86_64/examples/tolvane.txt" &&
-    echo "ok: the .zip's example table has the .exe's CR LF line ends" || fail "the .zip's example table"
+    ok "the .zip's example table has the .exe's CR LF line ends" || fail "the .zip's example table"
   bash tests/wine.sh stop "$wine"
 else
   fail "Wine ($wine) is needed to run the .zip's tolvane.exe"
@@ -125,11 +130,10 @@ fi
 
 # ---- the .msi ----
 echo "== $msi"
-ok() { echo "ok: $*"; }
 msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name="$2" '$1 == name { print $2 }'; }
 [ "$(msi_property "$msi" ProductVersion)" = "$version" ] && ok "the .msi's ProductVersion is $version" ||
   fail "the .msi's ProductVersion: $(msi_property "$msi" ProductVersion)"
-[ "$(msi_property "$msi" Manufacturer)" = "The tolvane developers" ] && ok "the .msi's publisher is the vendor" ||
+[ "$(msi_property "$msi" Manufacturer)" = "$publisher" ] && ok "the .msi's publisher is the vendor" ||
   fail "the .msi's Manufacturer"
 if [ -x "$wine" ]; then
   export WINEPREFIX=$work/wine-msi WINEDEBUG=-all
@@ -172,7 +176,7 @@ if [ -x "$wine" ]; then
 
   # A higher version of the same files replaces this one.
   higher=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
-  cmake -DFILES="$work/tolvane-$version-Windows-x86_64" -DVERSION="$higher" -DPUBLISHER="The tolvane developers" \
+  cmake -DFILES="$work/tolvane-$version-Windows-x86_64" -DVERSION="$higher" -DPUBLISHER="$publisher" \
     -DSUMMARY="tolvane" -DOUTPUT="$work/tolvane-$higher.msi" -P cmake/msi.cmake
   msiexec /i "$work/tolvane-$higher.msi" && ok "version $higher installs over $version" || fail "msiexec /i (upgrade)"
   [ "$(find "$WINEPREFIX/drive_c" -iname tolvane.exe | wc -l)" = 1 ] && [ -f "$installed/tolvane.exe" ] &&

@@ -63,8 +63,16 @@ set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # tolvane-1.0.0-Linux-x86_64.deb, .tar.gz; tolvane-1.0.0-Windows-x86_64.zip
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-set(CPACK_STRIP_FILES ON)
+# Nothing stripped here: the executable was stripped when it was linked, so that the packages ship
+# the one the tests ran.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_VERBATIM_VARIABLES ON)
+# The same bytes from the same source (cmake/cpack_config.cmake, cmake/reproducible.cmake), and a
+# PACKAGE.sha256 beside each package to check them by.
+set(CPACK_TOLVANE_SOURCE_DATE_EPOCH ${TOLVANE_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_config.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible.cmake)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   # The .zip for users without administrator rights; the .msi, built by wixl (cmake/msi.cmake)
   # through CPack's External generator, installs per machine and puts tolvane on PATH.

@@ -1,53 +1,133 @@
 # Builds the Windows installer from a folder of installed files (what the .zip holds), with wixl
-# and msibuild (Debian: apt-get install wixl msitools):
+# and msibuild (Debian: apt-get install wixl msitools faketime):
 #
-#   cmake -DFILES=DIR -DVERSION=1.0.0 -DPUBLISHER=… -DSUMMARY=… -DOUTPUT=PKG.msi -P cmake/msi.cmake
+#   cmake -DFILES=DIR -DVERSION=1.0.0 -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS -DOUTPUT=PKG.msi
+#         -P cmake/msi.cmake
 #
 # CPack's External generator runs it for `cpack --preset windows` (cmake/cpack_msi.cmake); the
-# package tests run it again with a higher VERSION to test upgrades.
-foreach(variable FILES VERSION PUBLISHER SUMMARY OUTPUT)
+# package tests run it again with a higher VERSION to test upgrades. The same files, version and
+# EPOCH (seconds since 1970, the source's time) give the same bytes: every time in the package is
+# EPOCH's, and every code in it is made from what it names.
+foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "msi.cmake needs -D${variable}=…")
   endif()
 endforeach()
-find_program(WIXL wixl)
-find_program(MSIBUILD msibuild)
-find_program(MSIINFO msiinfo)
-if(NOT WIXL OR NOT MSIBUILD OR NOT MSIINFO)
-  message(FATAL_ERROR "The .msi needs wixl, msibuild and msiinfo (Debian: apt-get install wixl msitools)")
+foreach(tool wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime touch:coreutils)
+  string(REPLACE ":" ";" tool "${tool}")
+  list(GET tool 0 program)
+  list(GET tool 1 package)
+  string(TOUPPER "TOLVANE_${program}" variable)
+  find_program(${variable} ${program})
+  if(NOT ${variable})
+    message(FATAL_ERROR "The .msi needs ${program} (Debian: apt-get install ${package})")
+  endif()
+endforeach()
+
+# The UpgradeCode names tolvane across all its versions: made once, kept for ever. A newer .msi with
+# the same one replaces the installed version (the major upgrade in tolvane.wxs). Windows Installer
+# wants its GUIDs in upper case.
+set(upgrade_code CD33BFF5-0A21-4F03-86F8-9A166C2FD73F)
+# The ProductCode names one version for one architecture: made from the UpgradeCode, the version
+# and the architecture, so that each version has its own and a rebuild of one has the same.
+string(UUID product_code NAMESPACE ${upgrade_code} NAME "tolvane ${VERSION} x64" TYPE SHA1 UPPER)
+
+# Every tool runs at the source's time, frozen, in UTC: wixl stamps the package's creation and the
+# cabinet's file times (as local times) with it, and msibuild the time the package was last saved.
+set(ENV{TZ} UTC)
+set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
+string(TIMESTAMP frozen "%Y-%m-%d %H:%M:%S" UTC)  # EPOCH's, from SOURCE_DATE_EPOCH
+set(at_epoch ${TOLVANE_FAKETIME} -f "${frozen}")
+
+# run COMMAND...: runs it at EPOCH, stopping if it fails.
+function(run)
+  execute_process(COMMAND ${at_epoch} ${ARGN} RESULT_VARIABLE failed)
+  if(failed)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "msi.cmake: failed (${failed}): ${command}")
+  endif()
+endfunction()
+
+# A copy of the files, each with EPOCH's time, which the cabinet takes for them.
+get_filename_component(tables ${OUTPUT}.tables ABSOLUTE)
+file(REMOVE_RECURSE ${tables})
+file(COPY ${FILES}/ DESTINATION ${tables}/files)
+file(GLOB_RECURSE staged ${tables}/files/*)
+execute_process(COMMAND ${TOLVANE_TOUCH} -d @${EPOCH} ${staged} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "msi.cmake: could not set the files' times")
 endif()
 
 # wixl takes the files' sources relative to the folder it runs in.
 execute_process(
-  COMMAND ${WIXL} --arch x64 -D "Version=${VERSION}" -D "Publisher=${PUBLISHER}" -D "Summary=${SUMMARY}"
+  COMMAND ${at_epoch} ${TOLVANE_WIXL} --arch x64 -D "Version=${VERSION}" -D "Publisher=${PUBLISHER}"
+          -D "Summary=${SUMMARY}" -D "ProductCode=${product_code}" -D "UpgradeCode=${upgrade_code}"
           -o ${OUTPUT} ${CMAKE_CURRENT_LIST_DIR}/tolvane.wxs
-  WORKING_DIRECTORY ${FILES}
+  WORKING_DIRECTORY ${tables}/files
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "wixl could not build ${OUTPUT}")
 endif()
 
+# export_table TABLE OUT: the table as msiinfo exports it (its three header lines, then a row a
+# line), with LF line ends.
+function(export_table table out)
+  execute_process(COMMAND ${TOLVANE_MSIINFO} export ${OUTPUT} ${table} OUTPUT_VARIABLE rows RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "msiinfo could not read the ${table} table of ${OUTPUT}")
+  endif()
+  string(REPLACE "\r\n" "\n" rows "${rows}")
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
 # The install folder on the system PATH: set on install (=), appended to what PATH holds (the
 # value's leading [~];), removed again on uninstall (-), in the system's environment rather than
 # the user's (*). wixl has no element for it, so the Environment table and the two actions that
 # apply it are added to the built package.
-get_filename_component(tables ${OUTPUT}.tables ABSOLUTE)
-file(MAKE_DIRECTORY ${tables})
 file(WRITE ${tables}/Environment.idt
   "Environment\tName\tValue\tComponent_\ns72\tl255\tL255\ts72\nEnvironment\tEnvironment\n"
   "InstallFolderOnPath\t=-*PATH\t[~];[INSTALLDIR]\tProgram\n")
-execute_process(COMMAND ${MSIINFO} export ${OUTPUT} InstallExecuteSequence
-  OUTPUT_VARIABLE sequence RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "msiinfo could not read the install sequence of ${OUTPUT}")
-endif()
-string(REPLACE "\r\n" "\n" sequence "${sequence}")
+export_table(InstallExecuteSequence sequence)
 file(WRITE ${tables}/InstallExecuteSequence.idt
   "${sequence}RemoveEnvironmentStrings\t\t3300\nWriteEnvironmentStrings\t\t5200\n")
-foreach(table Environment InstallExecuteSequence)
-  execute_process(COMMAND ${MSIBUILD} ${OUTPUT} -i ${tables}/${table}.idt RESULT_VARIABLE failed)
+# tolvane.exe's version, from its version resource (FILEVERSION: the project's version and 0) and
+# language (U.S. English), which wixl leaves empty: without it Windows Installer takes the
+# program for an unversioned file.
+export_table(File files)
+string(REGEX REPLACE "\n(tolvane\\.exe\t[^\t]*\t[^\t]*\t[^\t]*)\t[^\t]*\t[^\t]*\t" "\n\\1\t${VERSION}.0\t1033\t"
+       versioned "${files}")
+if(versioned STREQUAL files)
+  message(FATAL_ERROR "msi.cmake: no row for tolvane.exe in the File table")
+endif()
+file(WRITE ${tables}/File.idt "${versioned}")
+foreach(table Environment InstallExecuteSequence File)
+  run(${TOLVANE_MSIBUILD} ${OUTPUT} -i ${tables}/${table}.idt)
+endforeach()
+
+# The PackageCode (the summary's revision number) names this package's bytes: wixl draws a random
+# one, so it is set to a fixed one, and then to one made from the package's digest with that.
+# msibuild -s sets the summary's subject, author and template with it: kept as wixl made them.
+execute_process(COMMAND ${TOLVANE_MSIINFO} suminfo ${OUTPUT} OUTPUT_VARIABLE summary RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "msiinfo could not read the summary of ${OUTPUT}")
+endif()
+foreach(field Subject Author Template)
+  if(NOT summary MATCHES "(^|\n)${field}: ([^\n]*)\n")
+    message(FATAL_ERROR "msi.cmake: the summary of ${OUTPUT} has no ${field}")
+  endif()
+  set(${field} "${CMAKE_MATCH_2}")
+endforeach()
+foreach(package_code 00000000-0000-0000-0000-000000000000 from-digest)
+  if(package_code STREQUAL "from-digest")
+    file(SHA256 ${OUTPUT} digest)
+    string(UUID package_code NAMESPACE ${upgrade_code} NAME "${digest}" TYPE SHA1 UPPER)
+  endif()
+  # Arguments that may hold a semicolon (the template does) are passed here, not through run().
+  execute_process(COMMAND ${at_epoch} ${TOLVANE_MSIBUILD} ${OUTPUT} -s "${Subject}" "${Author}" "${Template}"
+                          "{${package_code}}"
+                  RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "msibuild could not add the ${table} table to ${OUTPUT}")
+    message(FATAL_ERROR "msibuild could not set the summary of ${OUTPUT}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${tables})

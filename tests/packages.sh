@@ -5,13 +5,18 @@
 # unpacked otherwise; the tarball and the .zip are unpacked; the .msi is installed, upgraded and
 # removed under Wine, in a prefix of its own. Each installed tolvane runs on the example in a
 # fresh directory and must write the example's table; the manual page must render with groff's
-# warnings on and none given; the .exe and the .msi must carry the project's version.
+# warnings on and none given; the .exe and the .msi must carry the project's version. Each package
+# ships the executable the tests ran, byte for byte, and matches the .sha256 beside it; the .msi's
+# tables are read back as Windows Installer would read them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 packages=$source_dir/build/packages
 version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+release_date=$(sed -n 's/^set(TOLVANE_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+epoch=${SOURCE_DATE_EPOCH:-$(date -u -d "$release_date" +%s)}
 publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' cmake/install.cmake)
+summary=$(sed -n 's/^ *DESCRIPTION "\(.*\)")$/\1/p' CMakeLists.txt)
 deb=$packages/tolvane-$version-Linux-x86_64.deb
 tarball=$packages/tolvane-$version-Linux-x86_64.tar.gz
 zip=$packages/tolvane-$version-Windows-x86_64.zip
@@ -50,6 +55,15 @@ check_manual() {
   fi
 }
 
+# ---- every package ----
+echo "== checksums"
+for package in "$deb" "$tarball" "$zip" "$msi"; do
+  (cd "$packages" && sha256sum --quiet -c "$(basename "$package").sha256") && ok "$(basename "$package") matches its .sha256" ||
+    fail "$(basename "$package") against its .sha256"
+done
+# shipped NAME FILE BUILT: the package's executable is the one the tests ran.
+shipped() { cmp -s "$2" "$3" && ok "$1 is the tested build's, byte for byte" || fail "$1 is not $3"; }
+
 # ---- the .deb ----
 echo "== $deb"
 dpkg-deb -I "$deb"
@@ -58,6 +72,13 @@ echo "$listing"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && ok "Version is $version" || fail "Version field"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] && ok "Section is utils" || fail "Section field"
 dpkg-deb -f "$deb" Depends | grep -q libc6 && ok "dependencies computed" || fail "Depends field"
+# Installed-Size as Debian counts it (each file in KiB rounded up, each folder as 1 KiB), the same
+# on any file system.
+dpkg-deb -x "$deb" "$work/deb-size"
+debian_kib=$(find "$work/deb-size" \( -type d -printf 'folder\n' \) -o \( -type f -printf '%s\n' \) |
+  awk '$1 == "folder" { kib += 1; next } { kib += int(($1 + 1023) / 1024) } END { print kib }')
+[ "$(dpkg-deb -f "$deb" Installed-Size)" = "$debian_kib" ] && ok "Installed-Size is $debian_kib KiB, as Debian counts it" ||
+  fail "Installed-Size $(dpkg-deb -f "$deb" Installed-Size), not $debian_kib"
 for file in ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/README.md \
   ./usr/share/doc/tolvane/CHANGELOG.md ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/examples/parts.inp; do
   grep -q " $file\$" <<<"$listing" || fail "the .deb lacks $file"
@@ -70,6 +91,8 @@ else
   dpkg-deb -x "$deb" "$root"
 fi
 run_example "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/examples/tolvane.txt"
+shipped "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/build/release/tolvane"
+
 # Debian's machine-readable format: its header, and the licence text as in LICENSE.
 copyright=$root/usr/share/doc/tolvane/copyright
 if head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' &&
@@ -88,6 +111,7 @@ echo "== $tarball"
 tar -xzf "$tarball" -C "$work"
 unpacked=$work/tolvane-$version-Linux-x86_64
 run_example "the tarball's tolvane" "$unpacked/bin/tolvane" "$source_dir/examples/tolvane.txt"
+shipped "the tarball's tolvane" "$unpacked/bin/tolvane" "$source_dir/build/release/tolvane"
 cmp -s LICENSE "$unpacked/share/doc/tolvane/LICENSE" && ok "the tarball carries LICENSE" || fail "the tarball's LICENSE"
 check_manual "the tarball's manual page" "$unpacked/share/man/man1/tolvane.1.gz"
 
@@ -111,6 +135,7 @@ check_version_resource() {
   done
 }
 check_version_resource "the .zip's tolvane.exe" "$exe"
+shipped "the .zip's tolvane.exe" "$exe" "$source_dir/build/windows/tolvane.exe"
 # The Wine loader, found as the cross build's toolchain file finds it: Debian's 64-bit loader,
 # off PATH, else whichever wine64 or wine is on PATH.
 wine=/usr/lib/wine/wine64
@@ -135,6 +160,53 @@ msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name
   fail "the .msi's ProductVersion: $(msi_property "$msi" ProductVersion)"
 [ "$(msi_property "$msi" Manufacturer)" = "$publisher" ] && ok "the .msi's publisher is the vendor" ||
   fail "the .msi's Manufacturer"
+# make_msi FILES VERSION OUTPUT: an .msi of the files in FILES at VERSION, as cpack makes one.
+make_msi() {
+  cmake -DFILES="$1" -DVERSION="$2" -DPUBLISHER="$publisher" -DSUMMARY="$summary" -DEPOCH="$epoch" \
+    -DOUTPUT="$3" -P cmake/msi.cmake >/dev/null
+}
+# msi_table MSI TABLE: the table's rows, without its three header lines.
+msi_table() { msiinfo export "$1" "$2" | tr -d '\r' | tail -n +4; }
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+
+# Windows Installer wants its GUIDs in braces and upper case, and Wine does not mind either way.
+codes=$({
+  msi_property "$msi" ProductCode
+  msi_property "$msi" UpgradeCode
+  package_code "$msi"
+  msi_table "$msi" Upgrade | cut -f1
+  msi_table "$msi" Component | cut -f2
+})
+braces_upper='^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$'
+if [ "$(wc -l <<<"$codes")" -ge 12 ] && ! grep -q -v -E "$braces_upper" <<<"$codes"; then
+  ok "every code in the .msi is in braces and upper-case hex"
+else
+  fail "codes in the .msi: $(tr '\n' ' ' <<<"$codes")"
+fi
+# An x64 package that installs into ProgramFiles64Folder: every component 64-bit (Attributes 256).
+not_64_bit=$(msi_table "$msi" Component | awk -F '\t' 'int($4 / 256) % 2 == 0 { print $1 }')
+[ -z "$not_64_bit" ] && ok "every component of the .msi is 64-bit" || fail "32-bit components: $not_64_bit"
+exe_row=$(msi_table "$msi" File | awk -F '\t' '$1 == "tolvane.exe" { print $5 " " $6 }')
+[ "$exe_row" = "$version.0 1033" ] && ok "the .msi gives tolvane.exe its version, $version.0, and language" ||
+  fail "File.Version and Language of tolvane.exe: '$exe_row'"
+
+# Made again from the files it holds: the same bytes. One byte more in one file: another
+# PackageCode, the same ProductCode. Another version: another ProductCode, the same UpgradeCode.
+files=$work/tolvane-$version-Windows-x86_64
+make_msi "$files" "$version" "$work/again.msi"
+cmp -s "$msi" "$work/again.msi" && ok "the .msi made again from its files is the same, byte for byte" ||
+  fail "the .msi made again differs (PackageCode $(package_code "$msi"), then $(package_code "$work/again.msi"))"
+cp -r "$files" "$work/changed"
+printf '.' >>"$work/changed/README.md"
+make_msi "$work/changed" "$version" "$work/changed.msi"
+[ "$(package_code "$work/changed.msi")" != "$(package_code "$msi")" ] &&
+  [ "$(msi_property "$work/changed.msi" ProductCode)" = "$(msi_property "$msi" ProductCode)" ] &&
+  ok "a file one byte longer: another PackageCode, the same ProductCode" || fail "the codes of an .msi one byte different"
+higher=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+make_msi "$files" "$higher" "$work/tolvane-$higher.msi"
+[ "$(msi_property "$work/tolvane-$higher.msi" ProductCode)" != "$(msi_property "$msi" ProductCode)" ] &&
+  [ "$(msi_property "$work/tolvane-$higher.msi" UpgradeCode)" = "$(msi_property "$msi" UpgradeCode)" ] &&
+  ok "version $higher: another ProductCode, the same UpgradeCode" || fail "the codes of version $higher"
 if [ -x "$wine" ]; then
   export WINEPREFIX=$work/wine-msi WINEDEBUG=-all
   bash tests/wine.sh start "$wine"
@@ -147,12 +219,18 @@ if [ -x "$wine" ]; then
     "$wine" reg query "$environment" /v PATH </dev/null 2>/dev/null | tr -d '\r' |
       sed -n 's/^ *PATH *REG_[A-Z_]* *//p' | tr ';' '\n' | grep -v '^$' || true
   }
-  on_path() { path_entries | grep -c -x -F "$folder" || true; }
-  # The Apps & features entries named tolvane, and their versions.
-  apps_entries() {
+  # on_path [FOLDER]: how often PATH holds FOLDER (the default install folder).
+  on_path() { path_entries | grep -c -x -F "${1:-$folder}" || true; }
+  # apps_value [VALUE]: VALUE (DisplayVersion) of each Apps & features entry named tolvane.
+  apps_value() {
     "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
-      tr -d '\r' | awk '$1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" && name == "tolvane" { print $3; name = "" }'
+      tr -d '\r' | awk -v want="${1:-DisplayVersion}" '
+        /^HKEY_/ { if (name == "tolvane") print value; name = ""; value = "" }
+        $1 == "DisplayName" { name = $3 }
+        $1 == want { value = $3 }
+        END { if (name == "tolvane") print value }'
   }
+  apps_entries() { apps_value DisplayVersion; }
   # from_path NAME: a fresh cmd in a fresh directory runs `tolvane parts.inp`, found on PATH.
   from_path() {
     local dir
@@ -167,17 +245,13 @@ if [ -x "$wine" ]; then
   for file in tolvane.exe README.md CHANGELOG.md LICENSE examples/parts.inp examples/tolvane.txt; do
     [ -f "$installed/$file" ] || fail "the .msi did not install $file in Program Files\\tolvane"
   done
-  # (Not compared with the .zip's byte for byte: each package strips its own copy, which stamps
-  # the time into the header.)
   check_version_resource "the installed tolvane.exe" "$installed/tolvane.exe"
+  shipped "the installed tolvane.exe" "$installed/tolvane.exe" "$source_dir/build/windows/tolvane.exe"
   [ "$(on_path)" = 1 ] && ok "PATH holds the install folder once" || fail "PATH after install: $(path_entries | tr '\n' ';')"
   [ "$(apps_entries)" = "$version" ] && ok "one Apps & features entry, version $version" || fail "Apps & features: $(apps_entries)"
   from_path && ok "a fresh cmd runs tolvane from PATH and writes the example's table" || fail "tolvane from PATH"
 
   # A higher version of the same files replaces this one.
-  higher=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
-  cmake -DFILES="$work/tolvane-$version-Windows-x86_64" -DVERSION="$higher" -DPUBLISHER="$publisher" \
-    -DSUMMARY="tolvane" -DOUTPUT="$work/tolvane-$higher.msi" -P cmake/msi.cmake
   msiexec /i "$work/tolvane-$higher.msi" && ok "version $higher installs over $version" || fail "msiexec /i (upgrade)"
   [ "$(find "$WINEPREFIX/drive_c" -iname tolvane.exe | wc -l)" = 1 ] && [ -f "$installed/tolvane.exe" ] &&
     ok "one copy of tolvane.exe after the upgrade" || fail "copies after the upgrade: $(find "$WINEPREFIX/drive_c" -iname tolvane.exe)"
@@ -199,6 +273,21 @@ if [ -x "$wine" ]; then
     fail "installing again after uninstalling: $(ls "$installed"); PATH: $(path_entries | tr '\n' ';')"
   run_example "the reinstalled tolvane.exe" "$installed/tolvane.exe" "$work/tolvane-crlf.txt" "$wine"
   msiexec /x "$msi" || fail "msiexec /x after installing again"
+
+  # Installed into a folder of the user's choice, and then a higher version over it: the higher
+  # one lands in that folder, Apps & features names it, and PATH holds it once.
+  chosen='C:\Tools\tolvane\'
+  chosen_files=$WINEPREFIX/drive_c/Tools/tolvane
+  msiexec /i "$msi" "INSTALLDIR=$chosen" && [ -f "$chosen_files/tolvane.exe" ] && [ ! -e "$installed" ] &&
+    ok "INSTALLDIR=$chosen installs there" || fail "msiexec /i INSTALLDIR=$chosen: $(ls "$chosen_files")"
+  msiexec /i "$work/tolvane-$higher.msi" || fail "msiexec /i (upgrade in $chosen)"
+  [ -f "$chosen_files/tolvane.exe" ] && [ ! -e "$installed" ] && [ "$(apps_entries)" = "$higher" ] &&
+    ok "version $higher installs over it in $chosen" || fail "the upgrade of an install in $chosen: $(apps_entries)"
+  [ "$(apps_value InstallLocation)" = "$chosen" ] && ok "Apps & features names the install folder" ||
+    fail "InstallLocation: $(apps_value InstallLocation)"
+  [ "$(on_path "$chosen")" = 1 ] && [ "$(on_path)" = 0 ] && ok "PATH holds $chosen once after the upgrade" ||
+    fail "PATH after the upgrade in $chosen: $(path_entries | tr '\n' ';')"
+  msiexec /x "$work/tolvane-$higher.msi" || fail "msiexec /x of the install in $chosen"
   bash tests/wine.sh stop "$wine"
 else
   fail "Wine ($wine) is needed to install the .msi"

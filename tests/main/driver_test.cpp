@@ -12,6 +12,7 @@
 
 #include "main/fake_platform.h"
 #include "support/failing_new.h"
+#include "support/test_directory.h"
 
 namespace tolvane {
 namespace {
@@ -57,12 +58,6 @@ const std::string kCompleteLog = framed("Opening Input file: in.inp") +
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("tolvane-driver-") + test->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     std::FILE* input = std::fopen("in.inp", "w");
     ASSERT_NE(input, nullptr);
     ASSERT_GE(std::fputs(kRecords.c_str(), input), 0);
@@ -73,8 +68,6 @@ class Driver : public ::testing::Test {
     testing::fail_close_of("");
     testing::set_text_conventions({"\n", false});
     testing::set_command_line_conventions({"", "./"});
-    fs::current_path(home_);
-    fs::remove_all(dir_);
   }
 
   /// Runs the tool as `tolvane in.inp`, failing the `nth` allocation (0: none).
@@ -108,8 +101,7 @@ class Driver : public ::testing::Test {
   }
 
  private:
-  fs::path home_;
-  fs::path dir_;
+  testing::TestDirectory directory_{"tolvane-driver-"};
 };
 
 TEST_F(Driver, CompleteRunIsTheBaseline) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_directory.h"
+
 #ifdef _WIN32
 #include "main/long_path.h"
 #else
@@ -40,23 +42,8 @@ void write_file(const fs::path& name, const std::string& text) {
 
 /// Each test in a fresh directory of its own, its current directory.
 class Platform : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("tolvane-platform-") + test->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
  private:
-  fs::path home_;
-  fs::path dir_;
+  testing::TestDirectory directory_{"tolvane-platform-"};
 };
 
 // While one open holds a file, a second is refused and the file keeps its bytes; another file

@@ -109,9 +109,11 @@ else
   # Every wait bounded, so that a run that never opens the FIFO fails the case instead of hanging it.
   timeout 30 "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
   first=$!
-  # Held once a lock of its own is refused (a first run that holds nothing never is).
-  for _ in $(seq 100); do
-    flock -n tolvane.log true 2>/dev/null || break
+  # Held once the system lists a lock on the log (a first run that holds nothing never is). Looked
+  # up rather than tried: a lock taken to try would itself be one the first run could meet.
+  inode=$(stat -c %i tolvane.log)
+  for _ in $(seq 200); do
+    grep -q ":$inode " /proc/locks && break
     sleep 0.05
   done
   tool second.inp >second.out 2>second.err

@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 packages=$source_dir/build/packages
 version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-release_date=$(sed -n 's/^set(TOLVANE_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
-epoch=${SOURCE_DATE_EPOCH:-$(date -u -d "$release_date" +%s)}
+# The time the Windows packages were made with, as the build configured it.
+epoch=$(sed -n 's/^set(CPACK_TOLVANE_SOURCE_DATE_EPOCH "\([0-9]*\)")$/\1/p' build/windows/CPackConfig.cmake)
 publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' cmake/install.cmake)
 summary=$(sed -n 's/^ *DESCRIPTION "\(.*\)")$/\1/p' CMakeLists.txt)
 deb=$packages/tolvane-$version-Linux-x86_64.deb

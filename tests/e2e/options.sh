@@ -122,14 +122,7 @@ if [ "$target" = windows ]; then
   check "/部"
 fi
 
-# No argument is still the usage failure, never the help.
-case_begin "no argument is the usage failure"
-existing tolvane.txt "keep"
-frame "Usage: tolvane tolvane.inp" >"$exp/stderr"
-printf '%s' "$NL" >>"$exp/stderr"
-cp "$exp/stderr" "$exp/tolvane.log"
-echo 1 >"$exp/status"
-check
+# No argument is still the usage failure, never the help: failures.sh holds that case.
 
 # An answer that cannot be written is a failure, said on standard error.
 for kind in help version; do

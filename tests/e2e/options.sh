@@ -48,8 +48,8 @@ no_log
 expected_help | LC_ALL=C awk '/[^ -~]/ || length > 80 { print "too wide or not ASCII: " $0 }' >"$case_dir/stdout"
 verify 0
 
-# answer KIND ARG...: the run answers KIND (help, version, or a record file ARG that holds records)
-# and leaves the log and the table as they were.
+# answer_case KIND ARG...: the run answers KIND (help or version) on standard output and leaves
+# the log and the table as they were.
 answer_case() {
   local kind=$1
   shift

@@ -94,6 +94,12 @@ class OwnTextFile final : public LineSink {
   OpenFile<platform::OwnFile, platform::kNoFile> file_;
 };
 
+/// Whether `name` still reaches `file`, where the system can tell which file `file` is.
+bool still_named(const OwnTextFile& file, const platform::FileName& name) {
+  const std::optional<platform::FileId> id = file.identify();
+  return !id || same_file(platform::identify(name), id);
+}
+
 /// Opens the record file; nullptr if it cannot be opened or is a directory, which some systems
 /// open for reading but which is no record file.
 std::FILE* open_record_file(const platform::FileName& name) {
@@ -103,9 +109,9 @@ std::FILE* open_record_file(const platform::FileName& name) {
 }
 
 /// The run once the log is open, up to the table written and the output closed.
-Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platform::FileName>& arguments,
-                   InputFile& input, const platform::FileName& output_name,
-                   const platform::TextConventions& text) {
+Outcome run_logged(Messages& messages, OwnTextFile& log, const platform::FileName& log_name,
+                   const std::vector<platform::FileName>& arguments, InputFile& input,
+                   const platform::FileName& output_name, const platform::TextConventions& text) {
   if (arguments.empty()) return Failure{"Usage: tolvane tolvane.inp", true, Framing::spaced};
   const std::string& path = arguments.front().shown;
   if (!input.is_open()) return Failure{text_with("Unable to open file: ", path)};
@@ -130,6 +136,11 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const std::vector<platf
 
   if (Outcome failed = outcome_of(write_table(map, log, output, text.line_end))) return failed;
   if (Outcome failed = messages.progress(text_with("Closing Output file: ", kOutputName))) return failed;
+  // Complete only if the folder holds what this run wrote: a table or a log whose name was
+  // removed, or moved onto another file, meanwhile was written for no one. Asked while both are
+  // still open, so that whatever becomes of them once closed is no longer this run's.
+  if (!still_named(output, output_name)) return output_write_failed();
+  if (!still_named(log, log_name)) return log_write_failed();
   if (!output.close()) return output_write_failed();
   return std::nullopt;
 }
@@ -146,9 +157,14 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
   messages.mute_console_on(old_log_id);
   messages.mute_console_on(platform::identify(output_name));
   const std::vector<platform::FileName> arguments = platform::take_arguments(argc, argv);
-  // Held for this run alone until it ends, from before anything can wait (opening a record file
-  // that is a FIFO waits for a writer): a second run in the same directory meanwhile would mix
-  // its table into this one's, so it cannot hold the log and stops before writing anything.
+  // The folder and the log are held for this run alone until it ends, from before anything can
+  // wait (opening a record file that is a FIFO waits for a writer): a second run in the same
+  // folder meanwhile would mix its table into this one's, so it stops before creating anything.
+  // The folder stays held whatever becomes of the log's name (removed, renamed); the log's own
+  // hold covers a log reached from two folders, and systems that hold no folder.
+  const platform::FolderHold folder_hold = platform::hold_current_folder();
+  const OpenFile<platform::OwnFile, platform::kNoFile> folder(folder_hold.file);
+  if (folder_hold.refused) return messages.report(log_open_failed());
   OwnTextFile log(platform::hold_for_writing(log_name));
   if (!log.is_open()) return messages.report(log_open_failed());
   const std::optional<platform::FileId> log_id = log.identify();
@@ -168,7 +184,7 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
   messages.mute_console_on(log_id);
   messages.set_log(&log);
 
-  const Outcome outcome = run_logged(messages, log, arguments, input, output_name, text);
+  const Outcome outcome = run_logged(messages, log, log_name, arguments, input, output_name, text);
   const int status = outcome ? messages.report(*outcome) : 0;
   // Every line was written as it came; closing can still fail, and then the log is not what the
   // messages said it is.

@@ -50,6 +50,18 @@ OwnFile hold_for_writing(const FileName& name) {
   return file;
 }
 
+FolderHold hold_current_folder() {
+  // A lock on the folder's own open file, which no removing or renaming of a name in it moves.
+  // flock needs no write access to the folder; where the system emulates it by a lock that does
+  // (NFS), it fails with another error than EWOULDBLOCK, and nothing is held.
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return {};
+  if (flock(folder, LOCK_EX | LOCK_NB) == 0) return {folder, false};
+  const bool refused = errno == EWOULDBLOCK;
+  (void)close(folder);
+  return {kNoFile, refused};
+}
+
 bool empty_file(OwnFile file) {
   const int descriptor = static_cast<int>(file);
   struct stat status {};

@@ -95,6 +95,8 @@ OwnFile hold_for_writing(const FileName& name) {
   return open_for_writing(name, FILE_SHARE_READ, OPEN_ALWAYS);
 }
 
+FolderHold hold_current_folder() { return {}; }
+
 bool empty_file(OwnFile file) {
   HANDLE handle = handle_of(file);
   return GetFileType(handle) != FILE_TYPE_DISK || SetEndOfFile(handle) != 0;

@@ -144,4 +144,54 @@ if [ "$target" = windows ]; then
   verify $status
 fi
 
+# The folder is held, not only the log: once the log's name is removed or renamed while a first
+# run works, a second run is still refused and creates nothing, and the first, whose files are no
+# longer the folder's, ends in failure rather than reporting a table no one will find. The first
+# waits in its reading (a FIFO), its table created.
+if linux_only "the log's or both files' names changed while a first run works (Windows lets no one remove or rename a held log)"; then
+  for change in 'the log removed' 'the log renamed' 'both files removed'; do
+    case_begin "a second run after $change while the first works"
+    mkfifo slow.inp
+    input second.inp hdr 'R1\\' 'R2\\\'
+    complete slow.inp U1 U2
+    timeout 30 "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+    first=$!
+    exec 3>slow.inp
+    printf 'hdr\nU1\\\\\n' >&3
+    for _ in $(seq 200); do
+      grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
+      sleep 0.05
+    done
+    case $change in
+      'the log removed')
+        rm tolvane.log
+        no_log
+        failure_console_only "Failed to write file: tolvane.log"
+        ;;
+      'the log renamed')
+        mv tolvane.log old.log
+        expect_file old.log <"$exp/tolvane.log"
+        no_log
+        failure_console_only "Failed to write file: tolvane.log"
+        ;;
+      'both files removed')
+        rm tolvane.log tolvane.txt
+        no_log
+        rm "$exp/tolvane.txt"
+        failure_console_only "Failed to write file: tolvane.txt"
+        ;;
+    esac
+    tool second.inp >second.out 2>second.err
+    echo $? >second.status
+    printf 'U2\\\\\\\n' >&3
+    exec 3>&-
+    wait $first
+    first_status=$?
+    : | expect_file second.out
+    printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
+    echo 1 | expect_file second.status
+    verify $first_status
+  done
+fi
+
 finish

@@ -94,6 +94,8 @@ OwnFile create_for_writing(const FileName& name) { return open_own(name, "wb"); 
 // once emptied.
 OwnFile hold_for_writing(const FileName& name) { return open_own(name, "ab"); }
 
+FolderHold hold_current_folder() { return {}; }
+
 bool empty_file(OwnFile file) {
   std::error_code error;
   std::filesystem::resize_file(opened.at(own_files.at(file)), 0, error);

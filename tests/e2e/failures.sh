@@ -15,9 +15,10 @@ printf 'Failed to open log file: tolvane.log%s' "$NL" >"$exp/stderr"
 echo 1 >"$exp/status"
 check parts.inp
 
+# The log of an earlier, longer run is replaced whole: none of its tail stays after this run's.
 case_begin "no argument"
 existing tolvane.txt "keep"
-printf 'old log' >tolvane.log
+repeated 200 x >tolvane.log
 frame "Usage: tolvane tolvane.inp" >"$exp/stderr"
 printf '%s' "$NL" >>"$exp/stderr"
 cp "$exp/stderr" "$exp/tolvane.log"

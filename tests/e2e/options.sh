@@ -71,8 +71,11 @@ record_file_case() {
   check "$@"
 }
 
-# what | arguments, first the one matched
+# what | arguments, first the one matched; "missing" is a record file that does not exist, the
+# empty name among them (no option is empty, whatever the platform's help switch)
 table=(
+  'missing|'
+  'missing||--help'
   'help|--help'
   'help|--help|x'
   'help|--help|--version'
@@ -90,28 +93,26 @@ table=(
 if [ "$target" = windows ]; then
   table+=('help|/?' 'help|/?|x')
 else
-  # A file name on Linux: a file `?` in a folder of the case's own, by a relative name.
-  table+=('file|./?')
+  # A file name on Linux: a file `?` in a folder of the case's own, by a relative name, and one at
+  # the root, where there is none.
+  table+=('file|./?' 'missing|/?')
 fi
 for entry in "${table[@]}"; do
-  IFS='|' read -r -a fields <<<"$entry"
+  # The | added keeps a last field that is empty.
+  IFS='|' read -r -a fields <<<"$entry|"
   kind=${fields[0]}
   args=("${fields[@]:1}")
-  case_begin "$kind: ${args[*]}"
-  if [ "$kind" = file ]; then
-    record_file_case "${args[0]}" "${args[@]}"
-  else
-    answer_case "$kind" "${args[@]}"
-  fi
+  case_begin "$kind: ${args[*]@Q}"
+  case $kind in
+    file) record_file_case "${args[0]}" "${args[@]}" ;;
+    missing)
+      existing tolvane.txt "keep"
+      failure "Unable to open file: ${args[0]}"
+      check "${args[@]}"
+      ;;
+    *) answer_case "$kind" "${args[@]}" ;;
+  esac
 done
-
-# /? is a name like any other on Linux: there is no such file at the root.
-if linux_only "/? as a file name"; then
-  case_begin "/? is a record file name"
-  existing tolvane.txt "keep"
-  failure "Unable to open file: /?"
-  check "/?"
-fi
 
 # On Windows, /? is matched on the UTF-16 argument, not on the name the code page shows: /部 is
 # shown as /? but is a file name (here one that does not exist).

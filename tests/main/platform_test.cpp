@@ -43,7 +43,7 @@ void write_file(const fs::path& name, const std::string& text) {
 /// Each test in a fresh directory of its own, its current directory.
 class Platform : public ::testing::Test {
  private:
-  testing::TestDirectory directory_{"tolvane-platform-"};
+  test_support::TestDirectory directory_{"tolvane-platform-"};
 };
 
 // While one open holds a file, a second is refused and the file keeps its bytes; another file
@@ -74,6 +74,28 @@ TEST_F(Platform, AHeldFileIsRefusedToASecondHolderAndKeepsItsBytes) {
   if (again != kNoFile) (void)platform::close_file(again);
 }
 
+// The current folder is held for one process, whatever becomes of the names in it: a second
+// holder is refused while the first holds it, and not once it lets go. Windows holds no folder
+// (it lets no one remove or rename a held file): there nothing is held and nothing refused.
+TEST_F(Platform, AHeldFolderIsRefusedToASecondHolder) {
+  const platform::FolderHold first = platform::hold_current_folder();
+  EXPECT_FALSE(first.refused);
+  const platform::FolderHold second = platform::hold_current_folder();
+  if (second.file != kNoFile) (void)platform::close_file(second.file);
+#ifdef _WIN32
+  EXPECT_EQ(first.file, kNoFile);
+  EXPECT_FALSE(second.refused);
+#else
+  ASSERT_NE(first.file, kNoFile);
+  EXPECT_TRUE(second.refused) << "held twice";
+  EXPECT_EQ(second.file, kNoFile);
+  EXPECT_TRUE(platform::close_file(first.file));
+  const platform::FolderHold again = platform::hold_current_folder();
+  EXPECT_FALSE(again.refused) << "still held after it was let go";
+  if (again.file != kNoFile) (void)platform::close_file(again.file);
+#endif
+}
+
 // One file by two names has one identity, whichever way it is reached; two files have two.
 TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   write_file("a.txt", "a");
@@ -94,6 +116,14 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   }
   EXPECT_NE(platform::identify(fixed_name("b.txt")), a);
   EXPECT_EQ(platform::identify(fixed_name("none.txt")), std::nullopt);
+#ifndef _WIN32
+  // The same index on two volumes is two files: the roots of /proc and /sys share theirs.
+  const std::optional<platform::FileId> proc = platform::identify(fixed_name("/proc"));
+  const std::optional<platform::FileId> sys = platform::identify(fixed_name("/sys"));
+  ASSERT_TRUE(proc && sys);
+  ASSERT_EQ(proc->index, sys->index) << "no two volumes with one index to compare";
+  EXPECT_NE(proc, sys);
+#endif
 
   // An open file is the file its name reaches.
   std::FILE* read = platform::open_for_reading(fixed_name("a.txt"));
@@ -107,8 +137,11 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
 }
 
 constexpr char kRow[] = "R1000    N1000\n";  // 15 bytes: no file size limit in KiB is a whole number of them
+// Written after the cut: one byte, which fits in what a limit of whole KiB leaves after the rows.
+constexpr char kAfterCut[] = "x";
 
-/// Writes rows to cut.txt until a write fails, or a few past `limit` bytes; whether one failed.
+/// Writes rows to cut.txt until a write fails, or a few past `limit` bytes, and then kAfterCut;
+/// whether a row was refused and kAfterCut then written.
 bool write_rows_until_refused(std::size_t limit) {
   const OwnFile file = platform::create_for_writing(fixed_name("cut.txt"));
   if (file == kNoFile) return false;
@@ -116,18 +149,22 @@ bool write_rows_until_refused(std::size_t limit) {
   for (std::size_t row = 0; row < limit / (sizeof kRow - 1) + 3 && !refused; ++row) {
     refused = !platform::write_all(file, kRow);
   }
+  const bool written_on = refused && platform::write_all(file, kAfterCut);
   (void)platform::close_file(file);
-  return refused;
+  return written_on;
 }
 
-/// What a file size limit of `limit` bytes leaves of the rows: as many as fit whole.
+/// What a file size limit of `limit` bytes leaves of the rows: as many as fit whole, and then
+/// what was written after the cut, from the cut on.
 void expect_whole_rows(std::size_t limit) {
   const std::string table = contents("cut.txt");
   const std::size_t row_size = sizeof kRow - 1;
-  EXPECT_EQ(table.size(), limit / row_size * row_size) << "not cut back to the last whole row";
-  for (std::size_t at = 0; at + row_size <= table.size(); at += row_size) {
+  EXPECT_EQ(table.size(), limit / row_size * row_size + 1) << "not cut back to the last whole row";
+  std::size_t at = 0;
+  for (; at + row_size <= table.size(); at += row_size) {
     ASSERT_EQ(table.compare(at, row_size, kRow), 0) << "at byte " << at;
   }
+  EXPECT_EQ(table.substr(at), kAfterCut) << "not written on from the cut";
 }
 
 #ifdef _WIN32
@@ -137,7 +174,7 @@ TEST_F(Platform, AWriteThatFailsPartWayIsCutBack) {
   const char* set = std::getenv("TOLVANE_FILE_SIZE_LIMIT");
   ASSERT_NE(set, nullptr) << "run this case under a file size limit, its size in TOLVANE_FILE_SIZE_LIMIT";
   const std::size_t limit = std::stoul(set);
-  EXPECT_TRUE(write_rows_until_refused(limit)) << "no write failed";
+  EXPECT_TRUE(write_rows_until_refused(limit)) << "no write failed, or none after the cut";
   expect_whole_rows(limit);
 }
 #else
@@ -163,7 +200,7 @@ TEST_F(Platform, AWriteThatFailsPartWayIsCutBack) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(WEXITSTATUS(status), 2) << "the limit could not be set";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no write failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no write failed, or none after the cut";
   expect_whole_rows(kLimit);
 }
 #endif

@@ -22,8 +22,8 @@
 
 namespace {
 
-using tolvane::testing::Pairs;
-using tolvane::testing::read_in_pieces;
+using tolvane::test_support::Pairs;
+using tolvane::test_support::read_in_pieces;
 
 void require(bool condition, const char* what) {
   if (condition) return;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whole, byte by byte, and in pieces of sizes drawn from the input itself, with each scanner.
     for (const tolvane::Scanner scanner : {tolvane::Scanner::vector, tolvane::Scanner::plain}) {
-      require(read_in_pieces(input, scanner, eof_byte_ends_input, tolvane::RecordParser::kFirstShrink,
+      require(read_in_pieces(input, scanner, eof_byte_ends_input, tolvane::kFirstShrink,
                              [&] { return input.size(); }) == expected,
               "read whole, the table differs from the model's");
       require(

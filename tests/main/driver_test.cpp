@@ -65,9 +65,9 @@ class Driver : public ::testing::Test {
   }
 
   void TearDown() override {
-    testing::fail_close_of("");
-    testing::set_text_conventions({"\n", false});
-    testing::set_command_line_conventions({"", "./"});
+    test_support::fail_close_of("");
+    test_support::set_text_conventions({"\n", false});
+    test_support::set_command_line_conventions({"", "./"});
   }
 
   /// Runs the tool as `tolvane in.inp`, failing the `nth` allocation (0: none).
@@ -86,9 +86,9 @@ class Driver : public ::testing::Test {
     platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
     Outcome run;
     {
-      const testing::FailingAllocations failing(failing_allocation);
+      const test_support::FailingAllocations failing(failing_allocation);
       run.status = main_entry(2, argv, out, err);
-      run.allocations = testing::allocations_counted();
+      run.allocations = test_support::allocations_counted();
     }
     (void)std::fclose(out);
     (void)std::fclose(err);
@@ -101,7 +101,7 @@ class Driver : public ::testing::Test {
   }
 
  private:
-  testing::TestDirectory directory_{"tolvane-driver-"};
+  test_support::TestDirectory directory_{"tolvane-driver-"};
 };
 
 TEST_F(Driver, CompleteRunIsTheBaseline) {
@@ -123,7 +123,7 @@ std::string crlf(const std::string& text) {
 // The platform's text conventions reach the log, the table and the reader: Windows' CR LF line
 // ends in both files (the console makes its own), and a 0x1A that ends the record file.
 TEST_F(Driver, FollowsThePlatformsTextConventions) {
-  testing::set_text_conventions({"\r\n", true});
+  test_support::set_text_conventions({"\r\n", true});
   Outcome result = run_tool();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kCompleteOut);
@@ -136,7 +136,7 @@ TEST_F(Driver, FollowsThePlatformsTextConventions) {
   (void)std::fclose(input);
   result = run_tool();
   EXPECT_EQ(result.table, crlf(kRows));
-  testing::set_text_conventions({"\n", false});
+  test_support::set_text_conventions({"\n", false});
   result = run_tool();
   EXPECT_EQ(result.table, "\x1aR1    C1\nR1    C9\nU1    U2\n");
 }
@@ -144,7 +144,7 @@ TEST_F(Driver, FollowsThePlatformsTextConventions) {
 // A platform's own help switch asks for help as --help does, without creating the log, and the help
 // names the switch and spells a record file named --help with that platform's folder.
 TEST_F(Driver, APlatformsHelpSwitchAsksForHelp) {
-  testing::set_command_line_conventions({"/?", ".\\"});
+  test_support::set_command_line_conventions({"/?", ".\\"});
   const Outcome result = run_tool("/?");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("\n  /?           the same as --help\n"), std::string::npos) << result.out;
@@ -153,7 +153,7 @@ TEST_F(Driver, APlatformsHelpSwitchAsksForHelp) {
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(result.log.has_value());
   // Without the switch, /? is a record file name.
-  testing::set_command_line_conventions({"", "./"});
+  test_support::set_command_line_conventions({"", "./"});
   EXPECT_EQ(run_tool("/?").err, framed("Unable to open file: /?"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(Driver, ClosingAFileThatFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    testing::fail_close_of(c.file);
+    test_support::fail_close_of(c.file);
     const Outcome result = run_tool();
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, kCompleteOut);
@@ -244,16 +244,16 @@ TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
     std::FILE* out = std::fopen("console.out", "w");
     std::FILE* err = std::fopen("tolvane.txt", "a");
     ASSERT_NE(err, nullptr);
-    testing::name_stream(err, "tolvane.txt");
+    test_support::name_stream(err, "tolvane.txt");
     fs::path::string_type program = fs::path("tolvane").native();
     fs::path::string_type input = fs::path("in.inp").native();
     platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
     int status = 0;
     {
-      const testing::FailingAllocations failing(nth);
+      const test_support::FailingAllocations failing(nth);
       status = main_entry(2, argv, out, err);
     }
-    testing::name_stream(err, "");
+    test_support::name_stream(err, "");
     (void)std::fclose(out);
     (void)std::fclose(err);
     const std::string table = contents("tolvane.txt").value_or("");

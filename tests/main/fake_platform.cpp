@@ -38,16 +38,16 @@ bool close_remembered(std::FILE* file) {
 
 }  // namespace
 
-void testing::fail_close_of(const std::string& name) { failing_close = name; }
-void testing::name_stream(std::FILE* stream, const std::string& name) {
+void test_support::fail_close_of(const std::string& name) { failing_close = name; }
+void test_support::name_stream(std::FILE* stream, const std::string& name) {
   if (name.empty()) {
     opened.erase(stream);
   } else {
     opened[stream] = name;
   }
 }
-void testing::set_text_conventions(platform::TextConventions set) { conventions = set; }
-void testing::set_command_line_conventions(platform::CommandLineConventions set) { command_line = set; }
+void test_support::set_text_conventions(platform::TextConventions set) { conventions = set; }
+void test_support::set_command_line_conventions(platform::CommandLineConventions set) { command_line = set; }
 
 namespace platform {
 

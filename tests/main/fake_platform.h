@@ -8,7 +8,7 @@
 
 #include "main/platform.h"
 
-namespace tolvane::testing {
+namespace tolvane::test_support {
 
 /// Makes closing the file opened under `name` fail (after really closing it); "" fails none.
 void fail_close_of(const std::string& name);
@@ -24,4 +24,4 @@ void set_text_conventions(platform::TextConventions conventions);
 /// help switch and ./).
 void set_command_line_conventions(platform::CommandLineConventions conventions);
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::test_support

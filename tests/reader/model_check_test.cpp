@@ -20,7 +20,7 @@
 namespace tolvane {
 namespace {
 
-using testing::Pairs;
+using test_support::Pairs;
 
 /// Draws numbers from a fixed seed the same way on every platform (the standard distributions
 /// may differ between libraries; the engine may not).
@@ -85,7 +85,7 @@ std::string input(Draw& draw) {
 Pairs read(std::string_view input, Scanner scanner, bool eof_byte_ends_input, std::size_t first_shrink,
            Draw& draw) {
   const std::size_t largest_piece = 1 + draw.below(draw.one_in(2) ? 8 : 300);
-  return testing::read_in_pieces(input, scanner, eof_byte_ends_input, first_shrink,
+  return test_support::read_in_pieces(input, scanner, eof_byte_ends_input, first_shrink,
                                  [&] { return 1 + draw.below(largest_piece); });
 }
 
@@ -97,7 +97,7 @@ TEST(ModelCheck, ReaderMakesTheModelsTable) {
       const std::map<std::string, std::string> model = model::pairs_of(text, eof_byte_ends_input);
       const Pairs expected(model.begin(), model.end());
       for (const Scanner scanner : {Scanner::vector, Scanner::plain}) {
-        const std::size_t first_shrink = draw.one_in(4) ? RecordParser::kFirstShrink : 1 + draw.below(40);
+        const std::size_t first_shrink = draw.one_in(4) ? kFirstShrink : 1 + draw.below(40);
         ASSERT_EQ(read(text, scanner, eof_byte_ends_input, first_shrink, draw), expected)
             << "round " << round << ", " << (scanner == Scanner::vector ? "vector" : "plain")
             << " scanner, 0x1A ends input: " << eof_byte_ends_input << ", shrunk from " << first_shrink

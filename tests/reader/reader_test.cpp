@@ -17,18 +17,18 @@
 namespace tolvane {
 namespace {
 
-using testing::Pairs;
-using testing::pairs_of;
+using test_support::Pairs;
+using test_support::pairs_of;
 
 /// Parses `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
 /// must agree, shrinking long lines from `first_shrink` bytes on.
 Pairs parse(std::string_view input, std::size_t piece = 0, bool eof_byte_ends_input = false,
-            std::size_t first_shrink = RecordParser::kFirstShrink) {
+            std::size_t first_shrink = kFirstShrink) {
   if (piece == 0) piece = input.size() + 1;
   const auto pieces = [piece] { return piece; };
   const Pairs by_vector =
-      testing::read_in_pieces(input, Scanner::vector, eof_byte_ends_input, first_shrink, pieces);
-  EXPECT_EQ(testing::read_in_pieces(input, Scanner::plain, eof_byte_ends_input, first_shrink, pieces),
+      test_support::read_in_pieces(input, Scanner::vector, eof_byte_ends_input, first_shrink, pieces);
+  EXPECT_EQ(test_support::read_in_pieces(input, Scanner::plain, eof_byte_ends_input, first_shrink, pieces),
             by_vector)
       << "the two scanners differ";
   return by_vector;
@@ -318,9 +318,9 @@ TEST(ReadRecords, ReportsRunningOutOfMemory) {
     ReadResult result = ReadResult::ok;
     std::size_t allocations = 0;
     {
-      const testing::FailingAllocations failing(nth);
+      const test_support::FailingAllocations failing(nth);
       result = read_records(file, map, false);
-      allocations = testing::allocations_counted();
+      allocations = test_support::allocations_counted();
     }
     if (nth > allocations) {  // every allocation has failed once
       EXPECT_EQ(result, ReadResult::ok);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace tolvane::testing {
+namespace tolvane::test_support {
 
 namespace {
 
@@ -27,12 +27,12 @@ void fail_allocation(std::size_t nth) {
 
 std::size_t allocations_counted() { return counted; }
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::test_support
 
 // The replaceable allocation functions; the nothrow forms call these, and the aligned forms are
 // not used by the code under test.
-void* operator new(std::size_t size) { return tolvane::testing::allocate(size); }
-void* operator new[](std::size_t size) { return tolvane::testing::allocate(size); }
+void* operator new(std::size_t size) { return tolvane::test_support::allocate(size); }
+void* operator new[](std::size_t size) { return tolvane::test_support::allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }

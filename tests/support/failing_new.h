@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace tolvane::testing {
+namespace tolvane::test_support {
 
 /// Counts the allocations made through operator new from now on, and makes the `nth` of them
 /// (counting from 1) throw std::bad_alloc; 0 fails none. Only that one fails: the code that
@@ -24,4 +24,4 @@ class FailingAllocations {
   FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::test_support

@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "reader/parser_tuning.h"
 #include "reader/record_parser.h"
 
-namespace tolvane::testing {
+namespace tolvane::test_support {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -32,7 +33,7 @@ template <class NextPiece>
 Pairs read_in_pieces(std::string_view input, Scanner scanner, bool eof_byte_ends_input,
                      std::size_t first_shrink, NextPiece next_piece) {
   DesignatorMap map;
-  RecordParser parser(map, eof_byte_ends_input, first_shrink, scanner);
+  RecordParser parser(map, eof_byte_ends_input, ParserTuning{first_shrink, scanner});
   while (!input.empty()) {
     const std::size_t piece = std::min(input.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);
@@ -44,4 +45,4 @@ Pairs read_in_pieces(std::string_view input, Scanner scanner, bool eof_byte_ends
   return pairs_of(map);
 }
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::test_support

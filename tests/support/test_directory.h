@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tolvane::testing {
+namespace tolvane::test_support {
 
 /// While it lives, the current directory is a fresh, empty one of its own, named after `prefix`
 /// and the running test; then the current directory is what it was, and the fresh one is gone.
@@ -31,4 +31,4 @@ class TestDirectory {
   std::filesystem::path dir_;
 };
 
-}  // namespace tolvane::testing
+}  // namespace tolvane::test_support

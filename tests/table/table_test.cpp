@@ -153,7 +153,7 @@ TEST(WriteTable, ReportsRunningOutOfMemory) {
   Lines log;
   Lines out;
   {
-    const testing::FailingAllocations failing(1);
+    const test_support::FailingAllocations failing(1);
     EXPECT_EQ(write_table(map, log, out, "\n"), WriteResult::out_of_memory);
   }
   EXPECT_EQ(log.text(), kHeading);

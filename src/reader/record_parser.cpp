@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "reader/parser_tuning.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -59,10 +61,9 @@ using VectorMasks = PlainMasks;
 #endif
 
 // Where the first byte 0x1A of `bytes` is, or npos. glibc's memchr is vectorized; a C runtime's
-// need not be (Wine's compares a byte at a time, which took a sixth of a read-heavy run there;
-// Windows' own runtime was not measured), so
-// elsewhere 64 bytes are compared at a time with the vector compares, and memchr finds the byte
-// in the block that holds it.
+// need not be (Wine's compares a byte at a time, which showed in the read-heavy bench run under
+// Wine; Windows' own runtime was not measured), so elsewhere 64 bytes are compared at a time
+// with the vector compares, and memchr finds the byte in the block that holds it.
 std::size_t find_eof_byte(std::string_view bytes) {
   const char* const data = bytes.data();
   std::size_t at = 0;
@@ -118,6 +119,16 @@ inline void RecordParser::HeldName::keep() {
   view_ = own_;
 }
 
+RecordParser::RecordParser(DesignatorMap& map, bool eof_byte_ends_input)
+    : RecordParser(map, eof_byte_ends_input, ParserTuning{}) {}
+
+RecordParser::RecordParser(DesignatorMap& map, bool eof_byte_ends_input, const ParserTuning& tuning)
+    : map_(map),
+      eof_byte_ends_input_(eof_byte_ends_input),
+      first_shrink_(tuning.first_shrink),
+      vector_scan_(tuning.scanner == Scanner::vector),
+      shrink_at_(tuning.first_shrink) {}
+
 bool RecordParser::feed(std::string_view bytes) {
   if (ended_) return false;
   // One search of each piece, before its lines are scanned: nothing after the byte is looked at.
@@ -155,7 +166,7 @@ void RecordParser::take(std::string_view bytes) {
   }
   // The choice made once for all the lines of these bytes, not once a line.
   const std::size_t unfinished =
-      scanner_ == Scanner::vector ? scan_lines<VectorMasks>(bytes) : scan_lines<PlainMasks>(bytes);
+      vector_scan_ ? scan_lines<VectorMasks>(bytes) : scan_lines<PlainMasks>(bytes);
   hold_partial(bytes.substr(unfinished));
   keep_names();  // the caller may reuse its bytes
 }

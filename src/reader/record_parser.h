@@ -9,15 +9,7 @@
 
 namespace tolvane {
 
-/// How the reader finds the line ends and backslashes of its input: as bit masks, 64 bytes at a
-/// time, with SSE2 compares (every x86-64 processor has them) or byte by byte. Both give the same
-/// masks; the tool uses the vector one wherever the build has it.
-enum class Scanner { vector, plain };
-#if defined(__SSE2__) || defined(_M_X64)
-inline constexpr Scanner kDefaultScanner = Scanner::vector;
-#else
-inline constexpr Scanner kDefaultScanner = Scanner::plain;
-#endif
+struct ParserTuning;  // what tests tune: reader/parser_tuning.h
 
 /// Turns the bytes of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
 ///
@@ -30,17 +22,11 @@ inline constexpr Scanner kDefaultScanner = Scanner::plain;
 /// Memory stays bounded by the designators held, however long a line is.
 class RecordParser {
  public:
-  /// A line longer than `first_shrink` bytes that arrives in pieces is shrunk while it arrives,
-  /// and again each time it doubles; tests set it low to shrink often. Tests also pick the scanner.
-  explicit RecordParser(DesignatorMap& map, bool eof_byte_ends_input = false,
-                        std::size_t first_shrink = kFirstShrink, Scanner scanner = kDefaultScanner)
-      : map_(map),
-        eof_byte_ends_input_(eof_byte_ends_input),
-        first_shrink_(first_shrink),
-        scanner_(scanner),
-        shrink_at_(first_shrink) {}
-
-  static constexpr std::size_t kFirstShrink = std::size_t{64} * 1024;
+  /// A parser that stores the pairs it finds in `map`; with `eof_byte_ends_input`, the first
+  /// byte 0x1A ends the input.
+  explicit RecordParser(DesignatorMap& map, bool eof_byte_ends_input = false);
+  /// The same, with the settings a test chose.
+  RecordParser(DesignatorMap& map, bool eof_byte_ends_input, const ParserTuning& tuning);
 
   /// Takes the next bytes of the input; returns false once the input has ended (at a byte 0x1A),
   /// after which further bytes are ignored. They need stay valid only until feed returns: a name
@@ -95,7 +81,7 @@ class RecordParser {
   bool eof_byte_ends_input_;
   bool ended_ = false;  // a byte 0x1A has ended the input
   std::size_t first_shrink_;
-  Scanner scanner_;
+  bool vector_scan_;
   bool in_first_line_ = true;
   std::string partial_;    // the line read so far whose end has not arrived yet
   std::size_t shrink_at_;  // size of partial_ at which it is next shrunk

@@ -196,11 +196,11 @@ void DesignatorMap::store(std::string_view old_name, std::string_view new_name) 
 void DesignatorMap::store_batch(std::span<const Pair> pairs) {
   // Room for the whole batch first, so that no slot moves between its fetch and its store.
   while (size_ + pairs.size() > grow_at_) grow();
-  // Each pair's slot is asked for before the first store: that made the table-heavy bench run
-  // 1.12 +- 0.09 times faster (user time 0.54 -> 0.44 s) in one bench/run.sh run against a build
-  // without it. A table that fits in the nearest cache gains nothing from it, at the cost of an
-  // instruction a store. Taking the pairs a batch at a time also keeps the read-heavy run at about
-  // 74 instructions per input line (callgrind, the bench files); batches of one took about 90.
+  // Each pair's slot is asked for before the first store, so that a table larger than the caches
+  // waits for its slots together rather than one at a time; a table that fits in the nearest cache
+  // gains nothing from it, at the cost of an instruction a store. Taking the pairs a batch at a
+  // time also saves the reader instructions per line. Measured by bench/run.sh, the table-heavy
+  // time and the read-heavy instructions per line (bench/README.md has the figures).
   constexpr std::size_t kAhead = 32;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   for (std::size_t first = 0; first < pairs.size(); first += kAhead) {
@@ -339,9 +339,9 @@ bool DesignatorMap::for_each_in_order(
     return a.prefix != b.prefix ? a.prefix < b.prefix : key_of(slots_[a.index]) < key_of(slots_[b.index]);
   });
   // The walk visits the slots in scattered order: a slot is asked for well ahead, and the arena
-  // bytes of a long designator once its slot has arrived. On the table-heavy bench file this cut
-  // user time from 0.42 to 0.32 s (hyperfine, ten runs each, side by side); wall time, which the
-  // write calls dominate, moved by 1.06 +- 0.07.
+  // bytes of a long designator once its slot has arrived, so that the walk does not wait on each.
+  // Measured by bench/run.sh on the table-heavy file, by user time: the write calls dominate
+  // wall time (bench/README.md has the figures).
   constexpr std::size_t kSlotsAhead = 16;
   constexpr std::size_t kBytesAhead = 4;
   for (std::size_t at = 0; at < order.size(); ++at) {

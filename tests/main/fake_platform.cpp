@@ -1,6 +1,8 @@
 #include "main/fake_platform.h"
 
+#include <fstream>
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace tolvane {
@@ -119,7 +121,13 @@ bool close_file(OwnFile file) {
 std::optional<FileId> identify(const FileName& name) {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::canonical(name.native, error);
-  if (error) return std::nullopt;
+  if (error) {
+    // A file that opens but whose name could not be made canonical: the stand-in ran out of memory
+    // on the way, which some C++ runtimes report as a missing file. The real platforms allocate
+    // nothing here.
+    if (std::ifstream(name.native).is_open()) throw std::bad_alloc();
+    return std::nullopt;
+  }
   return FileId{0, std::filesystem::hash_value(path), true};
 }
 

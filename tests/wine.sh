@@ -2,7 +2,7 @@
 # Starts or stops the Wine server that the Windows tests run under. A persistent server, started
 # with no pipes of the tests attached, makes each run of a Windows program quick and keeps Wine's
 # background services from holding a test's output open. WINEPREFIX and WINEDEBUG come from the
-# test preset.
+# tests' environment (tests/CMakeLists.txt).
 #
 #   wine.sh start|stop LOADER
 #

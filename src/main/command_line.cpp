@@ -35,12 +35,12 @@ std::string help_text(const platform::CommandLineConventions& conventions) {
       "Turns a renumbering record into a sorted table of old and new reference\n"
       "designators.\n"
       "\n"
-      "Reads RECORD-FILE and writes two files in the current directory, replacing\n"
-      "any that are there:\n"
+      "Reads RECORD-FILE and writes two files in the current directory:\n"
       "  tolvane.txt  the table, a row a pair: old designator, four spaces, new one\n"
       "  tolvane.log  a log of the run, with the table under a heading\n"
-      "Progress goes to standard output, failures to standard error. Arguments after\n"
-      "the first are ignored.\n"
+      "A run replaces both, but leaves tolvane.txt as it was if it cannot open\n"
+      "RECORD-FILE. Progress goes to standard output, failures to standard error.\n"
+      "Arguments after the first are ignored.\n"
       "\n"
       "  --help       show this help and exit\n";
   if (!conventions.help_switch.empty()) {

@@ -23,12 +23,12 @@ Usage: tolvane RECORD-FILE
 Turns a renumbering record into a sorted table of old and new reference
 designators.
 
-Reads RECORD-FILE and writes two files in the current directory, replacing
-any that are there:
+Reads RECORD-FILE and writes two files in the current directory:
   tolvane.txt  the table, a row a pair: old designator, four spaces, new one
   tolvane.log  a log of the run, with the table under a heading
-Progress goes to standard output, failures to standard error. Arguments after
-the first are ignored.
+A run replaces both, but leaves tolvane.txt as it was if it cannot open
+RECORD-FILE. Progress goes to standard output, failures to standard error.
+Arguments after the first are ignored.
 
   --help       show this help and exit
 EOF

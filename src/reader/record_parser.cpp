@@ -131,7 +131,15 @@ RecordParser::RecordParser(DesignatorMap& map, bool eof_byte_ends_input, const P
 
 bool RecordParser::feed(std::string_view bytes) {
   if (ended_) return false;
+  // A file read as it is costs this one test a piece.
+  if (encoding_ != Encoding::bytes) return feed_unusual(bytes);
+  take_text(bytes);
+  return !ended_;
+}
+
+void RecordParser::take_text(std::string_view bytes) {
   // One search of each piece, before its lines are scanned: nothing after the byte is looked at.
+  // In UTF-8 a byte 0x1A is the character U+001A and never part of another character.
   if (eof_byte_ends_input_) {
     const std::size_t eof = find_eof_byte(bytes);
     if (eof != std::string_view::npos) {
@@ -140,6 +148,40 @@ bool RecordParser::feed(std::string_view bytes) {
     }
   }
   take(bytes);
+}
+
+bool RecordParser::feed_unusual(std::string_view bytes) {
+  if (encoding_ == Encoding::undecided) {
+    if (bytes.empty()) return true;
+    if (!has_first_byte_) {
+      first_byte_ = bytes.front();
+      has_first_byte_ = true;
+      bytes.remove_prefix(1);
+      if (bytes.empty()) return true;
+    }
+    const auto first = static_cast<unsigned char>(first_byte_);
+    const auto second = static_cast<unsigned char>(bytes.front());
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+      encoding_ = Encoding::utf16;
+      decoder_.emplace(first == 0xFE);
+      bytes.remove_prefix(1);
+    } else {
+      // No mark: the file is read as it is, from its first byte.
+      encoding_ = Encoding::bytes;
+      take_text({&first_byte_, 1});
+      if (!ended_) take_text(bytes);
+      return !ended_;
+    }
+  }
+  // Decoded a part at a time, so that the text held stays bounded whatever the size of a piece.
+  constexpr std::size_t kPart = std::size_t{32} * 1024;
+  while (!bytes.empty() && !ended_) {
+    const std::string_view part = bytes.substr(0, kPart);
+    decoded_.clear();
+    decoder_->decode(part, decoded_);
+    take_text(decoded_);
+    bytes.remove_prefix(part.size());
+  }
   return !ended_;
 }
 
@@ -225,6 +267,15 @@ void RecordParser::keep_names() {
 }
 
 void RecordParser::finish() {
+  if (!ended_) {
+    if (encoding_ == Encoding::undecided && has_first_byte_) {
+      take_text({&first_byte_, 1});  // a file of one byte
+    } else if (decoder_) {
+      decoded_.clear();
+      decoder_->finish(decoded_);
+      take_text(decoded_);
+    }
+  }
   if (in_first_line_) return;
   // The last line has no line end, so a CR at its end stays.
   take_line(partial_, kUnknown);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "reader/utf16.h"
 #include "table/designator_map.h"
 
 namespace tolvane {
@@ -13,6 +15,9 @@ struct ParserTuning;  // what tests tune: reader/parser_tuning.h
 
 /// Turns the bytes of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
 ///
+/// A file that begins with a UTF-16 byte order mark (FF FE little-endian, FE FF big-endian) is
+/// read as the text it holds, in UTF-8, the mark dropped; every other file as its bytes. What
+/// follows applies to that text.
 /// Lines end at LF; a CR right before an LF is not part of its line, any other CR is. Where
 /// `eof_byte_ends_input` is set (the convention of Windows text files), the first byte 0x1A ends
 /// the input for good: nothing after it is looked at. The first line is skipped. Each later line of three or
@@ -52,6 +57,11 @@ class RecordParser {
     std::string own_;
   };
 
+  /// Takes the next bytes of a file read as it is, or of a file's text in UTF-8, up to a byte 0x1A
+  /// that ends the input.
+  void take_text(std::string_view bytes);
+  /// What feed does while the file's first two bytes are still to be seen, and for UTF-16.
+  bool feed_unusual(std::string_view bytes);
   /// Takes the bytes of the input up to where it ends.
   void take(std::string_view bytes);
   /// Takes every whole line of `bytes`; returns where the last, unfinished one begins.
@@ -78,6 +88,14 @@ class RecordParser {
   static constexpr std::size_t kBatch = 32;
   DesignatorMap::Pair pending_[kBatch] = {};
   std::size_t pending_count_ = 0;
+  // How the file's bytes are read: as they are, or as UTF-16; undecided until its first two bytes
+  // are seen, the first of them held meanwhile.
+  enum class Encoding : unsigned char { undecided, bytes, utf16 };
+  Encoding encoding_ = Encoding::undecided;
+  char first_byte_ = 0;
+  bool has_first_byte_ = false;
+  std::optional<Utf16Decoder> decoder_;  // for UTF-16
+  std::string decoded_;                  // the UTF-8 of the UTF-16 bytes being taken
   bool eof_byte_ends_input_;
   bool ended_ = false;  // a byte 0x1A has ended the input
   std::size_t first_shrink_;

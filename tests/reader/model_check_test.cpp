@@ -86,7 +86,7 @@ Pairs read(std::string_view input, Scanner scanner, bool eof_byte_ends_input, st
            Draw& draw) {
   const std::size_t largest_piece = 1 + draw.below(draw.one_in(2) ? 8 : 300);
   return test_support::read_in_pieces(input, scanner, eof_byte_ends_input, first_shrink,
-                                 [&] { return 1 + draw.below(largest_piece); });
+                                      [&] { return 1 + draw.below(largest_piece); });
 }
 
 TEST(ModelCheck, ReaderMakesTheModelsTable) {

@@ -13,6 +13,7 @@
 
 #include "support/failing_new.h"
 #include "support/read_in_pieces.h"
+#include "support/utf16.h"
 
 namespace tolvane {
 namespace {
@@ -169,6 +170,81 @@ TEST(RecordParser, ByteOneAEndsTheInputWhereThatIsTheRule) {
        {{"U1", "U3"}}},
   };
   for (const EofCase& c : cases) {
+    for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
+      EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
+      EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;
+    }
+  }
+}
+
+/// `utf8` saved as UTF-16 with its byte order mark.
+std::string as_utf16(std::string_view utf8, bool big_endian) {
+  return test_support::utf16_file(test_support::utf16_units(utf8), big_endian);
+}
+
+// A file with a UTF-16 byte order mark is read as the text it holds: every case whose input is
+// UTF-8 gives its table from that text saved as UTF-16 in either byte order, cut anywhere (an odd
+// byte, half a surrogate pair), under either 0x1A rule.
+TEST(RecordParser, AUtf16FileIsReadAsTheTextItHolds) {
+  std::vector<Case> cases = kCases;
+  cases.push_back({"beyond the Basic Multilingual Plane",
+                   "hdr\n\xf0\x9f\x98\x80\xce\xa9\\\\\n\xe9\x83\xa8\\\\\\\n",
+                   {{"\xf0\x9f\x98\x80\xce\xa9", "\xe9\x83\xa8"}}});
+  std::size_t checked = 0;
+  for (const Case& c : cases) {
+    if (!test_support::is_utf8(c.input)) continue;
+    ++checked;
+    for (const bool big_endian : {false, true}) {
+      const std::string file = as_utf16(c.input, big_endian);
+      for (std::size_t piece = 1; piece <= file.size(); ++piece) {
+        for (const bool eof_byte_ends_input : {true, false}) {
+          ASSERT_EQ(parse(file, piece, eof_byte_ends_input), c.expected)
+              << c.name << ", big-endian " << big_endian << ", pieces of " << piece;
+        }
+      }
+    }
+  }
+  EXPECT_GE(checked, cases.size() - 2) << "cases that are not UTF-8 are left out, and only those";
+}
+
+// Only the first two bytes decide how a file is read, and only a UTF-16 mark changes it.
+TEST(RecordParser, TheFirstTwoBytesDecideTheEncoding) {
+  const std::string records = "hdr\nU1\\\\\nU2\\\\\\\n";
+  std::string utf32;  // the records as UTF-32 LE after its mark, FF FE 00 00
+  for (const char c : records) utf32 += std::string{c, '\0', '\0', '\0'};
+  struct MarkCase {
+    const char* name;
+    std::string input;
+    Pairs ended;  // where 0x1A ends the input
+    Pairs data;   // where it is data
+  };
+  const std::vector<MarkCase> cases = {
+      {"a mark alone", "\xff\xfe", {}, {}},
+      {"one byte FF", "\xff", {}, {}},
+      {"FF and then not FE: bytes", "\xff" + records, {{"U1", "U2"}}, {{"U1", "U2"}}},
+      {"FE and then not FF: bytes", "\xfe\xfe" + records, {{"U1", "U2"}}, {{"U1", "U2"}}},
+      {"a UTF-8 mark stands in the skipped first line",
+       "\xef\xbb\xbf" + records,
+       {{"U1", "U2"}},
+       {{"U1", "U2"}}},
+      {"UTF-32 is UTF-16 with a NUL after the mark: no line ends in backslashes",
+       std::string("\xff\xfe\0\0", 4) + utf32,
+       {},
+       {}},
+      {"U+001A ends the input where that is the rule",
+       as_utf16("hdr\nU1\\\\\nU2\\\\\\\n\x1aR1\\\\\nR2\\\\\\\n", false),
+       {{"U1", "U2"}},
+       {{"\x1aR1", "R2"}, {"U1", "U2"}}},
+      {"a byte 0x1A inside another character ends nothing",
+       as_utf16("hdr\nU1\\\\\n\xe1\xa9\x81\\\\\\\n", false),
+       {{"U1", "\xe1\xa9\x81"}},
+       {{"U1", "\xe1\xa9\x81"}}},
+      {"an odd last byte becomes U+FFFD, which leaves the last line plain",
+       as_utf16("hdr\nU1\\\\\nU2\\\\\\", true) + "\x5c",
+       {},
+       {}},
+  };
+  for (const MarkCase& c : cases) {
     for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
       EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
       EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;

@@ -1,9 +1,9 @@
-// Feeds arbitrary bytes to the record reader and holds it to the plain rules: its table must be
-// the one the line-at-a-time model makes, with either line scanner, with a byte 0x1A ending the
-// input or not, whatever pieces the input
-// arrives in and however often long lines are shrunk, and no designator may hold a backslash or a
-// line end. Each piece comes from a heap buffer of its own, freed as soon as feed returns, so
-// that a name still held as a view into fed bytes is a use after free under AddressSanitizer.
+// Feeds arbitrary bytes to the record reader, as they are and after each UTF-16 byte order mark,
+// and holds it to the plain rules: its table must be the one the line-at-a-time model makes, with either line
+// scanner, with a byte 0x1A ending the input or not, whatever pieces the input arrives in and however often
+// long lines are shrunk, and no designator may hold a backslash or a line end. Each piece comes from a heap
+// buffer of its own, freed as soon as feed returns, so that a name still held as a view into fed bytes is a
+// use after free under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +31,9 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+/// Holds the reader to the model on `input`.
+void check(std::string_view input) {
+  const std::size_t size = input.size();
   for (const bool eof_byte_ends_input : {true, false}) {
     const std::map<std::string, std::string> model = tolvane::model::pairs_of(input, eof_byte_ends_input);
     const Pairs expected(model.begin(), model.end());
@@ -64,5 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  check(input);
+  // The same bytes after each UTF-16 byte order mark, read as UTF-16 of that byte order.
+  check("\xff\xfe" + input);
+  check("\xfe\xff" + input);
   return 0;
 }

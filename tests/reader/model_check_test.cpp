@@ -1,7 +1,8 @@
 // The reader against the plain line-at-a-time model of tests/support/model.h, on random inputs made
 // of the shapes that are hard for it: lines of about 64 bytes, runs of backslashes at line ends,
-// CRs before and away from LFs, bytes 0x1A, long lines that are shrunk while they arrive, cut into random
-// pieces. Seeded, so every run checks the same inputs; the fuzzer goes on from here for long runs.
+// CRs before and away from LFs, bytes 0x1A, long lines that are shrunk while they arrive, and the
+// same as UTF-16 files with ill-formed units among them, cut into random pieces. Seeded, so every run checks
+// the same inputs; the fuzzer goes on from here for long runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "reader/record_parser.h"
 #include "support/model.h"
 #include "support/read_in_pieces.h"
+#include "support/utf16.h"
 
 namespace tolvane {
 namespace {
@@ -89,10 +91,41 @@ Pairs read(std::string_view input, Scanner scanner, bool eof_byte_ends_input, st
                                       [&] { return 1 + draw.below(largest_piece); });
 }
 
-TEST(ModelCheck, ReaderMakesTheModelsTable) {
-  Draw draw(20261213);
-  for (int round = 0; round < 4000; ++round) {
-    const std::string text = input(draw);
+/// A UTF-16 file of a drawn text: each byte a unit of its own (so the bytes that matter keep their
+/// meaning, and 0xFF is U+00FF), with surrogates paired and not, a character whose UTF-16 holds the
+/// bytes 0x1A and 0x5C, and now and then an odd last byte.
+std::string utf16_input(Draw& draw) {
+  const std::string text = input(draw);
+  std::vector<std::uint16_t> units;
+  for (const char c : text) {
+    switch (draw.below(40)) {
+      case 0:
+        units.push_back(0xD83D);  // a high surrogate, paired where a low one is drawn next
+        break;
+      case 1:
+        units.push_back(0xDE00);
+        break;
+      case 2:
+        units.insert(units.end(), {0xD83D, 0xDE00});
+        break;
+      case 3:
+        units.push_back(0x1A5C);
+        break;
+      default:
+        break;
+    }
+    units.push_back(static_cast<unsigned char>(c));
+  }
+  std::string file = test_support::utf16_file(units, draw.one_in(2));
+  if (draw.one_in(4)) file.push_back(draw.one_in(2) ? '\\' : '\n');
+  return file;
+}
+
+/// Holds the reader to the model on `rounds` inputs that `make` draws.
+template <class Make>
+void check_against_model(int rounds, Draw& draw, Make make) {
+  for (int round = 0; round < rounds; ++round) {
+    const std::string text = make(draw);
     for (const bool eof_byte_ends_input : {true, false}) {
       const std::map<std::string, std::string> model = model::pairs_of(text, eof_byte_ends_input);
       const Pairs expected(model.begin(), model.end());
@@ -105,6 +138,16 @@ TEST(ModelCheck, ReaderMakesTheModelsTable) {
       }
     }
   }
+}
+
+TEST(ModelCheck, ReaderMakesTheModelsTable) {
+  Draw draw(20261213);
+  check_against_model(4000, draw, input);
+}
+
+TEST(ModelCheck, ReaderMakesTheModelsTableOfUtf16Files) {
+  Draw draw(20261214);
+  check_against_model(1500, draw, utf16_input);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A deliberately plain model of the record reader, for checking the real one against: the whole
-// input in memory, split into lines, every token of every group kept, each rule applied as it
-// reads, with no care for speed or memory.
+// input in memory, a UTF-16 file decoded whole, split into lines, every token of every group kept, each rule
+// applied as it reads, with no care for speed or memory.
 #pragma once
 
 #include <map>
@@ -24,6 +24,48 @@ inline void tokenize(std::string_view text, std::string_view delimiters, std::ve
   }
 }
 
+/// The text of a file: a file that begins with a UTF-16 byte order mark (FF FE little-endian, FE FF
+/// big-endian) as UTF-8, the mark dropped, each surrogate not in a pair and an odd last byte as
+/// U+FFFD; any other file as it is.
+inline std::string text_of(std::string_view file) {
+  const bool little = file.size() >= 2 && file[0] == '\xff' && file[1] == '\xfe';
+  const bool big = file.size() >= 2 && file[0] == '\xfe' && file[1] == '\xff';
+  if (!little && !big) return std::string(file);
+  std::vector<char32_t> units;
+  for (std::size_t at = 2; at + 1 < file.size(); at += 2) {
+    const char32_t first = static_cast<unsigned char>(file[at]);
+    const char32_t second = static_cast<unsigned char>(file[at + 1]);
+    units.push_back(little ? second * 256 + first : first * 256 + second);
+  }
+  const auto is_high = [](char32_t u) { return u >= 0xD800 && u < 0xDC00; };
+  const auto is_low = [](char32_t u) { return u >= 0xDC00 && u < 0xE000; };
+  std::vector<char32_t> characters;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (is_high(units[i]) && i + 1 < units.size() && is_low(units[i + 1])) {
+      characters.push_back(0x10000 + (units[i] - 0xD800) * 1024 + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      characters.push_back(is_high(units[i]) || is_low(units[i]) ? 0xFFFD : units[i]);
+    }
+  }
+  if (file.size() % 2 == 1) characters.push_back(0xFFFD);
+  std::string text;
+  for (const char32_t c : characters) {
+    // The bytes from last to first: six bits each after the lead, whose top bits give the length.
+    const int length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    char32_t rest = c;
+    for (int i = length - 1; i > 0; --i) {
+      bytes[static_cast<std::size_t>(i)] = static_cast<char>(0x80 | (rest % 64));
+      rest /= 64;
+    }
+    static constexpr unsigned kLead[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+    bytes[0] = static_cast<char>(kLead[length] | rest);
+    text += bytes;
+  }
+  return text;
+}
+
 /// The lines of `input`: split at LF, a CR right before the LF dropped, and a last line whatever
 /// follows the last LF (empty when the input ends with one). With `eof_byte_ends_input`, the input
 /// ends at its first byte 0x1A.
@@ -44,9 +86,9 @@ inline std::vector<std::string> lines_of(std::string_view input, bool eof_byte_e
   }
 }
 
-/// The old -> new pairs that the records of `input` name.
+/// The old -> new pairs that the records of the file `input` name.
 inline std::map<std::string, std::string> pairs_of(std::string_view input, bool eof_byte_ends_input) {
-  const std::vector<std::string> lines = lines_of(input, eof_byte_ends_input);
+  const std::vector<std::string> lines = lines_of(text_of(input), eof_byte_ends_input);
   std::map<std::string, std::string> pairs;
   std::string old_name;
   std::vector<std::string> group;

@@ -19,7 +19,8 @@ bool is_option(const platform::NativeChar* argument, std::string_view option) {
 
 }  // namespace
 
-Request request_of(int argc, platform::NativeChar** argv, const platform::CommandLineConventions& conventions) {
+Request request_of(int argc, platform::NativeChar** argv,
+                   const platform::CommandLineConventions& conventions) {
   if (argc < 2) return Request::run;
   const platform::NativeChar* first = argv[1];
   if (is_option(first, "--help") || is_option(first, conventions.help_switch)) return Request::help;

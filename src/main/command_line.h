@@ -14,7 +14,8 @@ enum class Request { run, help, version };
 
 /// The request of the first argument, matched exactly on the platform's own command line; any
 /// other first argument, and none, is a run.
-Request request_of(int argc, platform::NativeChar** argv, const platform::CommandLineConventions& conventions);
+Request request_of(int argc, platform::NativeChar** argv,
+                   const platform::CommandLineConventions& conventions);
 
 /// The help, in ASCII within 80 columns, with this platform's help switch and folder spelling.
 std::string help_text(const platform::CommandLineConventions& conventions);

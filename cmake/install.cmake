@@ -58,7 +58,7 @@ if(NOT WIN32)
 endif()
 
 set(CPACK_PACKAGE_NAME tolvane)
-set(CPACK_PACKAGE_VENDOR "The tolvane developers")
+set(CPACK_PACKAGE_VENDOR "${TOLVANE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # tolvane-1.0.0-Linux-x86_64.deb, .tar.gz; tolvane-1.0.0-Windows-x86_64.zip
@@ -70,6 +70,7 @@ set(CPACK_VERBATIM_VARIABLES ON)
 # The same bytes from the same source (cmake/cpack_config.cmake, cmake/reproducible.cmake), and a
 # PACKAGE.sha256 beside each package to check them by.
 set(CPACK_TOLVANE_SOURCE_DATE_EPOCH ${TOLVANE_SOURCE_DATE_EPOCH})
+set(CPACK_TOLVANE_UPGRADE_CODE ${TOLVANE_UPGRADE_CODE})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_config.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible.cmake)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

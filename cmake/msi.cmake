@@ -1,14 +1,14 @@
 # Builds the Windows installer from a folder of installed files (what the .zip holds), with wixl
 # and msibuild (Debian: apt-get install wixl msitools faketime):
 #
-#   cmake -DFILES=DIR -DVERSION=1.0.0 -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS -DOUTPUT=PKG.msi
-#         -P cmake/msi.cmake
+#   cmake -DFILES=DIR -DVERSION=1.1.0 -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS
+#         -DUPGRADE_CODE=GUID -DOUTPUT=PKG.msi -P cmake/msi.cmake
 #
 # CPack's External generator runs it for `cpack --preset windows` (cmake/cpack_msi.cmake); the
 # package tests run it again with a higher VERSION to test upgrades. The same files, version and
 # EPOCH (seconds since 1970, the source's time) give the same bytes: every time in the package is
 # EPOCH's, and every code in it is made from what it names.
-foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH OUTPUT)
+foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH UPGRADE_CODE OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "msi.cmake needs -D${variable}=…")
   endif()
@@ -24,10 +24,9 @@ foreach(tool wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime touc
   endif()
 endforeach()
 
-# The UpgradeCode names tolvane across all its versions: made once, kept for ever. A newer .msi with
-# the same one replaces the installed version (the major upgrade in tolvane.wxs). Windows Installer
-# wants its GUIDs in upper case.
-set(upgrade_code CD33BFF5-0A21-4F03-86F8-9A166C2FD73F)
+# The UpgradeCode names tolvane across all its versions (cmake/release_facts.cmake): a newer .msi
+# with the same one replaces the installed version (the major upgrade in tolvane.wxs).
+set(upgrade_code ${UPGRADE_CODE})
 # The ProductCode names one version for one architecture: made from the UpgradeCode, the version
 # and the architecture, so that each version has its own and a rebuild of one has the same.
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "tolvane ${VERSION} x64" TYPE SHA1 UPPER)

@@ -12,11 +12,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 packages=$source_dir/build/packages
-version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# The time the Windows packages were made with, as the build configured it.
-epoch=$(sed -n 's/^set(CPACK_TOLVANE_SOURCE_DATE_EPOCH "\([0-9]*\)")$/\1/p' build/windows/CPackConfig.cmake)
-publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' cmake/install.cmake)
-summary=$(sed -n 's/^ *DESCRIPTION "\(.*\)")$/\1/p' CMakeLists.txt)
+# The release facts of the Windows build, which made the Windows packages (and the same version
+# as the release build's).
+for facts in build/release/release-facts.env build/windows/release-facts.env; do
+  [ -r "$facts" ] || { echo "FAILED: no $facts: configure the release and windows presets first"; exit 1; }
+done
+# shellcheck source=/dev/null
+source build/windows/release-facts.env
+version=$TOLVANE_VERSION
+[ "$(source build/release/release-facts.env && echo "$TOLVANE_VERSION")" = "$version" ] ||
+  { echo "FAILED: the release and windows builds are of different versions"; exit 1; }
+epoch=$TOLVANE_SOURCE_DATE_EPOCH
+publisher=$TOLVANE_VENDOR
+summary=$TOLVANE_SUMMARY
 deb=$packages/tolvane-$version-Linux-x86_64.deb
 tarball=$packages/tolvane-$version-Linux-x86_64.tar.gz
 zip=$packages/tolvane-$version-Windows-x86_64.zip
@@ -163,7 +171,7 @@ msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v name
 # make_msi FILES VERSION OUTPUT: an .msi of the files in FILES at VERSION, as cpack makes one.
 make_msi() {
   cmake -DFILES="$1" -DVERSION="$2" -DPUBLISHER="$publisher" -DSUMMARY="$summary" -DEPOCH="$epoch" \
-    -DOUTPUT="$3" -P cmake/msi.cmake >/dev/null
+    -DUPGRADE_CODE="$TOLVANE_UPGRADE_CODE" -DOUTPUT="$3" -P cmake/msi.cmake >/dev/null
 }
 # msi_table MSI TABLE: the table's rows, without its three header lines.
 msi_table() { msiinfo export "$1" "$2" | tr -d '\r' | tail -n +4; }

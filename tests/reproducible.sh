@@ -6,7 +6,8 @@
 # build/packages (made by `cpack --preset release` and `cpack --preset windows` beforehand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# shellcheck source=/dev/null
+version=$(source build/release/release-facts.env && echo "$TOLVANE_VERSION")
 packages=(tolvane-$version-Linux-x86_64.deb tolvane-$version-Linux-x86_64.tar.gz
   tolvane-$version-Windows-x86_64.zip tolvane-$version-Windows-x86_64.msi)
 

@@ -4,9 +4,11 @@
 # close to them, is a record file name.
 source "$(dirname "$0")/lib.sh"
 
-# The version set in project(), where the packages and the Windows version resource take it from.
-version=$(sed -n 's/^project(tolvane VERSION \([0-9.]*\).*/\1/p' "$examples/../CMakeLists.txt")
-[ -n "$version" ] || { echo "FAILED: no version found in CMakeLists.txt"; exit 1; }
+# The build's version, from its release facts, where the packages and the Windows version
+# resource take it from too.
+[ -r "${TOLVANE_RELEASE_FACTS:-}" ] || { echo "FAILED: TOLVANE_RELEASE_FACTS names no release facts file"; exit 1; }
+# shellcheck source=/dev/null
+version=$(source "$TOLVANE_RELEASE_FACTS" && echo "$TOLVANE_VERSION")
 
 if [ "$target" = windows ]; then
   help_switch_line='  /?           the same as --help'

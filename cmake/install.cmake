@@ -1,6 +1,6 @@
-# What `cmake --install` puts where (the program, the README, changelog and licence, the example,
-# and on Linux the manual page and Debian's copyright file), and the packages CPack makes of it: a .deb and a tarball on
-# Linux, a .zip and an .msi on Windows.
+# What `cmake --install` puts where: the program, the README, changelog and licence, the example,
+# and on Linux the manual page and Debian's copyright file. The packages made of it are set up in
+# cmake/cpack.cmake.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -41,8 +41,6 @@ if(NOT WIN32)
   endif()
 endif()
 
-set(TOLVANE_PACKAGE_CONTACT "The tolvane developers" CACHE STRING "Maintainer named in the packages")
-
 if(NOT WIN32)
   # Debian's machine-readable copyright file, its licence text taken from LICENSE: indented by
   # one space, an empty line written as " .".
@@ -56,38 +54,3 @@ if(NOT WIN32)
   configure_file(cmake/copyright.in copyright @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-
-set(CPACK_PACKAGE_NAME tolvane)
-set(CPACK_PACKAGE_VENDOR "${TOLVANE_VENDOR}")
-set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# tolvane-1.0.0-Linux-x86_64.deb, .tar.gz; tolvane-1.0.0-Windows-x86_64.zip
-set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-# Nothing stripped here: the executable was stripped when it was linked, so that the packages ship
-# the one the tests ran.
-set(CPACK_STRIP_FILES OFF)
-set(CPACK_VERBATIM_VARIABLES ON)
-# The same bytes from the same source (cmake/cpack_config.cmake, cmake/reproducible.cmake), and a
-# PACKAGE.sha256 beside each package to check them by.
-set(CPACK_TOLVANE_SOURCE_DATE_EPOCH ${TOLVANE_SOURCE_DATE_EPOCH})
-set(CPACK_TOLVANE_UPGRADE_CODE ${TOLVANE_UPGRADE_CODE})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_config.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible.cmake)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-if(WIN32)
-  # The .zip for users without administrator rights; the .msi, built by wixl (cmake/msi.cmake)
-  # through CPack's External generator, installs per machine and puts tolvane on PATH.
-  set(CPACK_GENERATOR ZIP External)
-  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
-  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_msi.cmake)
-else()
-  set(CPACK_GENERATOR DEB TGZ)
-endif()
-
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads the record file written when the reference designators of a
-board were renumbered and writes the old-to-new pairs, sorted by old
-designator, to tolvane.txt, with a log of the run in tolvane.log.")
-
-include(CPack)

@@ -1,6 +1,7 @@
-# Run by CPack after it has made the packages (CPACK_POST_BUILD_SCRIPTS; the environment is set by
-# cmake/cpack_config.cmake): makes each package's bytes depend on the staged files alone, not on
-# the builder's file system, user, umask or time zone.
+# Run by CPack after it has made each package, before it copies the package into build/packages
+# (CPACK_POST_BUILD_SCRIPTS; the environment is set by cmake/cpack_config.cmake): makes each
+# package's bytes depend on the staged files alone, not on the builder's file system, user, umask
+# or time zone, and after the .zip makes the .msi of the same files.
 # - .tar.gz: CPack takes the order of entries from the folder listing, and their owners and modes
 #   from the staged files; made again by GNU tar in name order, owned by root, with the modes
 #   normalised and every time the source's.
@@ -8,17 +9,31 @@
 # - .deb: CPack sums Installed-Size over the staged files and folders, and a folder's size differs
 #   between file systems (ext4 and tmpfs do); counted again as dpkg-gencontrol counts it (each file
 #   in KiB rounded up, each folder as 1 KiB) and the package made again by dpkg-deb.
-# The .msi is made reproducible by cmake/msi.cmake itself.
+# - .msi: made by cmake/msi.cmake, reproducible by itself, from the files staged for the .zip, and
+#   put in build/packages with its .sha256 here (CPack copies only the packages it made itself).
+# A failure stops cpack with nothing of this preset left in build/packages: the package just made
+# is removed before CPack can copy it in, and so is what this run copied in before.
+include(${CMAKE_CURRENT_LIST_DIR}/clear_packages.cmake)
+
+# stop MESSAGE: stops the packaging, leaving none of this preset's packages.
+function(stop message)
+  if(CPACK_PACKAGE_FILES)
+    file(REMOVE ${CPACK_PACKAGE_FILES})
+  endif()
+  tolvane_clear_packages()
+  message(FATAL_ERROR "${message}")
+endfunction()
+
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT epoch MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "reproducible.cmake runs under cpack, with SOURCE_DATE_EPOCH set by cpack_config.cmake")
+  stop("reproducible.cmake runs under cpack, with SOURCE_DATE_EPOCH set by cpack_config.cmake")
 endif()
 
 # need PROGRAM PACKAGE: the path of PROGRAM, or a stop naming the Debian package that has it.
 function(need program package out)
   find_program(${out} ${program})
   if(NOT ${out})
-    message(FATAL_ERROR "Making the packages reproducible needs ${program} (Debian: apt-get install ${package})")
+    stop("Making the packages reproducible needs ${program} (Debian: apt-get install ${package})")
   endif()
 endfunction()
 
@@ -27,8 +42,22 @@ function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
   if(failed)
     string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "Failed (${failed}): ${command}")
+    stop("Failed (${failed}): ${command}")
   endif()
+endfunction()
+
+# make_msi ZIP: the .msi of the files staged for ZIP, beside it in CPack's working folder, then in
+# build/packages with its .sha256, as CPack writes one.
+function(make_msi zip)
+  get_filename_component(folder "${zip}" DIRECTORY)
+  set(msi "${folder}/${CPACK_PACKAGE_FILE_NAME}.msi")
+  run(${CPACK_TOLVANE_CMAKE_COMMAND} "-DFILES=${CPACK_TEMPORARY_DIRECTORY}" "-DVERSION=${CPACK_PACKAGE_VERSION}"
+      "-DPUBLISHER=${CPACK_PACKAGE_VENDOR}" "-DSUMMARY=${CPACK_TOLVANE_SUMMARY}" "-DEPOCH=${epoch}"
+      "-DUPGRADE_CODE=${CPACK_TOLVANE_UPGRADE_CODE}" "-DOUTPUT=${msi}" -P "${CPACK_TOLVANE_MSI_SCRIPT}")
+  file(SHA256 "${msi}" digest)
+  file(COPY "${msi}" DESTINATION "${CPACK_PACKAGE_DIRECTORY}")
+  file(WRITE "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi.sha256"
+       "${digest}  ${CPACK_PACKAGE_FILE_NAME}.msi\n")
 endfunction()
 
 # debian_installed_size DIR OUT: the KiB that the files under DIR take, as Debian counts them.
@@ -70,6 +99,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   elseif(name MATCHES "\\.zip$")
     need(strip-nondeterminism strip-nondeterminism TOLVANE_STRIP_NONDETERMINISM)
     run(${TOLVANE_STRIP_NONDETERMINISM} --type zip --timestamp "${epoch}" "${package}")
+    make_msi("${package}")
   elseif(name MATCHES "\\.deb$")
     need(dpkg-deb dpkg TOLVANE_DPKG_DEB)
     run(${TOLVANE_DPKG_DEB} --raw-extract "${package}" "${work}/root")

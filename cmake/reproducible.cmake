@@ -6,7 +6,7 @@
 #   from the staged files; made again by GNU tar in name order, owned by root, with the modes
 #   normalised and every time the source's.
 # - .zip: the same, by Debian's strip-nondeterminism (order, times, modes, owners).
-# - .deb: CPack sums Installed-Size over the staged files and folders, and a folder's size differs
+# - .deb: lintian's override of its one false positive added (cmake/lintian-overrides); CPack sums Installed-Size over the staged files and folders, and a folder's size differs
 #   between file systems (ext4 and tmpfs do); counted again as dpkg-gencontrol counts it (each file
 #   in KiB rounded up, each folder as 1 KiB) and the package made again by dpkg-deb.
 # - .msi: made by cmake/msi.cmake, reproducible by itself, from the files staged for the .zip, and
@@ -95,7 +95,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     run(${TOLVANE_TAR} --sort=name --owner=0 --group=0 --numeric-owner "--mtime=@${epoch}"
         --mode=u=rwX,go=rX --format=gnu -cf "${work}.tar" -C "${work}" ${top})
     run(${TOLVANE_GZIP} -9 -n -f "${work}.tar")
-    file(RENAME "${work}.tar.gz" "${package}")
+    file(RENAME "${work}.tar.gz" "${package}" RESULT failed)
+    if(failed)
+      stop("Could not replace ${package}: ${failed}")
+    endif()
   elseif(name MATCHES "\\.zip$")
     need(strip-nondeterminism strip-nondeterminism TOLVANE_STRIP_NONDETERMINISM)
     run(${TOLVANE_STRIP_NONDETERMINISM} --type zip --timestamp "${epoch}" "${package}")
@@ -103,6 +106,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   elseif(name MATCHES "\\.deb$")
     need(dpkg-deb dpkg TOLVANE_DPKG_DEB)
     run(${TOLVANE_DPKG_DEB} --raw-extract "${package}" "${work}/root")
+    # lintian's one false positive on this package, said where lintian looks for it.
+    file(MAKE_DIRECTORY "${work}/root/usr/share/lintian/overrides")
+    file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides" "${work}/root/usr/share/lintian/overrides/tolvane"
+         RESULT failed)
+    if(failed)
+      stop("Could not add lintian's overrides to the .deb: ${failed}")
+    endif()
+    file(MD5 "${work}/root/usr/share/lintian/overrides/tolvane" digest)
+    file(APPEND "${work}/root/DEBIAN/md5sums" "${digest}  usr/share/lintian/overrides/tolvane\n")
     debian_installed_size("${work}/root" kib)
     file(READ "${work}/root/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")

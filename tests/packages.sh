@@ -100,6 +100,26 @@ else
 fi
 run_example "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/examples/tolvane.txt"
 shipped "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/build/release/tolvane"
+# Built as Debian builds its own: immediate binding and read-only relocations (full RELRO), a
+# position-independent executable, a stack protector and checked libc functions.
+dynamic=$(readelf -dW "$root/usr/bin/tolvane")
+grep -q 'BIND_NOW' <<<"$dynamic" && grep -q 'Flags: NOW PIE' <<<"$dynamic" &&
+  readelf -lW "$root/usr/bin/tolvane" | grep -q GNU_RELRO && ok "the .deb's tolvane: full RELRO, BIND_NOW, PIE" ||
+  fail "the .deb's tolvane lacks full RELRO, BIND_NOW or PIE"
+imports=$(readelf --dyn-syms -W "$root/usr/bin/tolvane")
+grep -q ' __stack_chk_fail@' <<<"$imports" && grep -q ' __memcpy_chk@' <<<"$imports" &&
+  ok "the .deb's tolvane: a stack protector and checked functions" || fail "the .deb's tolvane: no stack protector or no checked functions"
+# lintian: no error or warning but the two that want a maintainer's address, no hardening tag.
+if command -v lintian >/dev/null; then
+  tags=$(lintian -I "$deb" 2>/dev/null | grep -E '^[EWI]: ' | grep -v -E '^E: tolvane: (malformed-contact|no-changelog) ' || true)
+  if ! grep -q -E '^[EW]: |hardening-' <<<"$tags"; then
+    ok "lintian: no error or warning but malformed-contact and no-changelog, no hardening tag"
+  else
+    fail "lintian: $tags"
+  fi
+else
+  fail "lintian is needed to check the .deb (apt-get install lintian)"
+fi
 
 # Debian's machine-readable format: its header, and the licence text as in LICENSE.
 copyright=$root/usr/share/doc/tolvane/copyright
@@ -144,6 +164,14 @@ check_version_resource() {
 }
 check_version_resource "the .zip's tolvane.exe" "$exe"
 shipped "the .zip's tolvane.exe" "$exe" "$source_dir/build/windows/tolvane.exe"
+# ASLR with high entropy and NX; the stack protector's and checked functions' runtime inside the
+# .exe, which imports system DLLs alone.
+pe=$(x86_64-w64-mingw32-objdump -p "$exe")
+dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe" | sort | tr '\n' ' ')
+grep -q HIGH_ENTROPY_VA <<<"$pe" && grep -q DYNAMIC_BASE <<<"$pe" && grep -q NX_COMPAT <<<"$pe" &&
+  ok "the .exe asks for ASLR with high entropy and NX" || fail "the .exe's DllCharacteristics"
+[ "$dlls" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ] && ok "the .exe imports system DLLs alone: $dlls" || fail "the .exe imports $dlls"
+[ "$(strings "$exe" | grep -c 'stack smashing detected')" -gt 0 ] && ok "the .exe has a stack protector" || fail "the .exe has no stack protector"
 # The Wine loader, found as the cross build's toolchain file finds it: Debian's 64-bit loader,
 # off PATH, else whichever wine64 or wine is on PATH.
 wine=/usr/lib/wine/wine64

@@ -8,6 +8,7 @@
 # package tests run it again with a higher VERSION to test upgrades. The same files, version and
 # EPOCH (seconds since 1970, the source's time) give the same bytes: every time in the package is
 # EPOCH's, and every code in it is made from what it names.
+cmake_minimum_required(VERSION 3.25)
 foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH UPGRADE_CODE OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "msi.cmake needs -D${variable}=…")
@@ -98,8 +99,63 @@ string(REGEX REPLACE "\n(tolvane\\.exe\t[^\t]*\t[^\t]*\t[^\t]*)\t[^\t]*\t[^\t]*\
 if(versioned STREQUAL files)
   message(FATAL_ERROR "msi.cmake: no row for tolvane.exe in the File table")
 endif()
-file(WRITE ${tables}/File.idt "${versioned}")
-foreach(table Environment InstallExecuteSequence File)
+# Every file name that is not a short (8.3) name given in the SHORT~1.EXT|long form Windows
+# Installer wants (wixl ignores ShortName): the first six letters of the name and ~N, then the
+# first three of the extension, upper case, N counting the names that would otherwise be the same.
+string(REGEX MATCHALL "\n[^\n]+" rows "${versioned}")
+list(SUBLIST rows 2 -1 rows)  # past the column types and the table's name
+string(REGEX MATCH "^[^\n]*\n[^\n]*\n[^\n]*\n" named "${versioned}")
+set(taken)
+foreach(row IN LISTS rows)
+  string(SUBSTRING "${row}" 1 -1 row)
+  string(REPLACE "\t" ";" fields "${row}")
+  list(GET fields 2 name)
+  if(NOT name MATCHES "^[A-Za-z0-9_-][A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?[A-Za-z0-9_-]?(\\.[A-Za-z0-9_-][A-Za-z0-9_-]?[A-Za-z0-9_-]?)?$")
+    string(REGEX MATCH "^(.*)\\.([^.]*)$" split "${name}")
+    if(split)
+      set(stem "${CMAKE_MATCH_1}")
+      set(extension "${CMAKE_MATCH_2}")
+    else()
+      set(stem "${name}")
+      set(extension "")
+    endif()
+    string(REGEX REPLACE "[^A-Za-z0-9_-]" "" stem "${stem}")
+    string(REGEX REPLACE "[^A-Za-z0-9_-]" "" extension "${extension}")
+    string(TOUPPER "${stem}" stem)
+    string(TOUPPER "${extension}" extension)
+    string(SUBSTRING "${stem}" 0 6 stem)
+    string(SUBSTRING "${extension}" 0 3 extension)
+    foreach(n RANGE 1 9)
+      set(short "${stem}~${n}")
+      if(extension)
+        string(APPEND short ".${extension}")
+      endif()
+      if(NOT short IN_LIST taken)
+        break()
+      endif()
+    endforeach()
+    list(APPEND taken "${short}")
+    list(REMOVE_AT fields 2)
+    list(INSERT fields 2 "${short}|${name}")
+  endif()
+  list(JOIN fields "\t" row)
+  string(APPEND named "${row}\n")
+endforeach()
+file(WRITE ${tables}/File.idt "${named}")
+# MsiFileHash is for unversioned files only: tolvane.exe, which now has a version, has no row.
+export_table(MsiFileHash hashes)
+string(REGEX REPLACE "\ntolvane\\.exe\t[^\n]*" "" hashes "${hashes}")
+file(WRITE ${tables}/MsiFileHash.idt "${hashes}")
+# The folder given on the command line is saved to CMDLINE_INSTALLDIR (tolvane.wxs), which must be
+# a secure property to reach the execute sequence; wixl writes the list itself.
+export_table(Property properties)
+string(REGEX REPLACE "\nSecureCustomProperties\t([^\n]*)" "\nSecureCustomProperties\t\\1;CMDLINE_INSTALLDIR"
+       secured "${properties}")
+if(secured STREQUAL properties)
+  message(FATAL_ERROR "msi.cmake: no SecureCustomProperties in the Property table")
+endif()
+file(WRITE ${tables}/Property.idt "${secured}")
+foreach(table Environment InstallExecuteSequence File MsiFileHash Property)
   run(${TOLVANE_MSIBUILD} ${OUTPUT} -i ${tables}/${table}.idt)
 endforeach()
 

@@ -226,6 +226,25 @@ exe_row=$(msi_table "$msi" File | awk -F '\t' '$1 == "tolvane.exe" { print $5 " 
 [ "$exe_row" = "$version.0 1033" ] && ok "the .msi gives tolvane.exe its version, $version.0, and language" ||
   fail "File.Version and Language of tolvane.exe: '$exe_row'"
 
+# Custom actions that only set a property run impersonated (type 51, not 51 + 0x800, an ICE68
+# warning); every file name that is not a short (8.3) one comes with one, SHORT~1.EXT|long
+# (ICE03); MsiFileHash holds unversioned files alone (ICE60); Apps & features offers no Modify;
+# the folder saved from the command line reaches the execute sequence.
+actions=$(msi_table "$msi" CustomAction | awk -F '\t' '{ print $1 " " $2 }' | sort | tr '\n' ';')
+[ "$actions" = "RestoreCommandLineInstallDir 51;SaveCommandLineInstallDir 51;SetInstallLocation 51;" ] &&
+  ok "the .msi's custom actions are of type 51" || fail "the .msi's custom actions: $actions"
+short='[A-Za-z0-9_~-]{1,8}(\.[A-Za-z0-9_-]{1,3})?'
+names=$(msi_table "$msi" File | cut -f3)
+! grep -q -v -E "^$short(\|.+)?\$" <<<"$names" && grep -q -x -F 'CHANGE~1.MD|CHANGELOG.md' <<<"$names" &&
+  ok "every file name in the .msi is a short name or comes with one" || fail "file names in the .msi: $(tr '\n' ' ' <<<"$names")"
+versioned_hashed=$(join <(msi_table "$msi" File | awk -F '\t' '$5 != "" { print $1 }' | sort) \
+  <(msi_table "$msi" MsiFileHash | cut -f1 | sort))
+[ -z "$versioned_hashed" ] && [ "$(msi_table "$msi" MsiFileHash | wc -l)" -ge 5 ] &&
+  ok "MsiFileHash holds the unversioned files alone" || fail "MsiFileHash rows of versioned files: $versioned_hashed"
+[ "$(msi_property "$msi" ARPNOMODIFY)" = 1 ] && ok "Apps & features offers no Modify" || fail "ARPNOMODIFY"
+tr ';' '\n' <<<"$(msi_property "$msi" SecureCustomProperties)" | grep -q -x CMDLINE_INSTALLDIR &&
+  ok "CMDLINE_INSTALLDIR is a secure property" || fail "SecureCustomProperties: $(msi_property "$msi" SecureCustomProperties)"
+
 # Made again from the files it holds: the same bytes. One byte more in one file: another
 # PackageCode, the same ProductCode. Another version: another ProductCode, the same UpgradeCode.
 files=$work/tolvane-$version-Windows-x86_64
@@ -324,6 +343,19 @@ if [ -x "$wine" ]; then
   [ "$(on_path "$chosen")" = 1 ] && [ "$(on_path)" = 0 ] && ok "PATH holds $chosen once after the upgrade" ||
     fail "PATH after the upgrade in $chosen: $(path_entries | tr '\n' ';')"
   msiexec /x "$work/tolvane-$higher.msi" || fail "msiexec /x of the install in $chosen"
+
+  # A folder given on the command line wins over the remembered one: an upgrade with
+  # INSTALLDIR=C:\Moved\ over an install in C:\Tools\tolvane\ moves it there.
+  moved='C:\Moved\'
+  moved_files=$WINEPREFIX/drive_c/Moved
+  msiexec /i "$msi" "INSTALLDIR=$chosen" || fail "msiexec /i INSTALLDIR=$chosen (before moving)"
+  msiexec /i "$work/tolvane-$higher.msi" "INSTALLDIR=$moved" || fail "msiexec /i INSTALLDIR=$moved (upgrade)"
+  [ -f "$moved_files/tolvane.exe" ] && [ ! -e "$chosen_files/tolvane.exe" ] && [ "$(apps_value InstallLocation)" = "$moved" ] &&
+    ok "version $higher with INSTALLDIR=$moved installs there, not in the remembered $chosen" ||
+    fail "the upgrade with INSTALLDIR=$moved: $(ls "$moved_files" "$chosen_files" 2>&1 | tr '\n' ' '); InstallLocation $(apps_value InstallLocation)"
+  [ "$(on_path "$moved")" = 1 ] && [ "$(on_path "$chosen")" = 0 ] && ok "PATH holds $moved once, and $chosen no more" ||
+    fail "PATH after the upgrade into $moved: $(path_entries | tr '\n' ';')"
+  msiexec /x "$work/tolvane-$higher.msi" || fail "msiexec /x of the install in $moved"
   bash tests/wine.sh stop "$wine"
 else
   fail "Wine ($wine) is needed to install the .msi"

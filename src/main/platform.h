@@ -79,17 +79,14 @@ OwnFile create_for_writing(const FileName& name);
 /// holds it. (A file system without locks holds nothing: the file is opened all the same.)
 OwnFile hold_for_writing(const FileName& name);
 
-/// The current folder held for this process: `file` is open, to be closed when the run ends,
-/// where the folder is held, and `refused` says that another process holds it.
+/// The current folder as held: `file`, to be closed when the run ends, or kNoFile where nothing is
+/// held; `refused` where another process holds the folder.
 struct FolderHold {
   OwnFile file = kNoFile;
   bool refused = false;
 };
 
-/// Holds the current folder, unlike a file, whatever becomes of the names in it meanwhile. Where
-/// the folder cannot be opened or held for another reason than a holder (a file system without
-/// such locks, a folder that can be written but not read), nothing is held and nothing refused;
-/// Windows holds nothing here, since it lets no one remove or rename a file held as above.
+/// Holds the current folder for this process, whatever becomes of the names in it meanwhile.
 FolderHold hold_current_folder();
 
 /// Empties a file held above, where it is a file on disk (a device has nothing to empty); false if

@@ -52,8 +52,10 @@ OwnFile hold_for_writing(const FileName& name) {
 
 FolderHold hold_current_folder() {
   // A lock on the folder's own open file, which no removing or renaming of a name in it moves.
-  // flock needs no write access to the folder; where the system emulates it by a lock that does
-  // (NFS), it fails with another error than EWOULDBLOCK, and nothing is held.
+  // Where the folder cannot be opened (one that can be written but not read) or locked for another
+  // reason than a holder, nothing is held and the run goes on, as on a file system without locks:
+  // flock needs no write access to the folder, but where the system emulates it by a lock that
+  // does (NFS) it fails with another error than EWOULDBLOCK.
   const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return {};
   if (flock(folder, LOCK_EX | LOCK_NB) == 0) return {folder, false};

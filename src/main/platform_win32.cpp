@@ -95,6 +95,8 @@ OwnFile hold_for_writing(const FileName& name) {
   return open_for_writing(name, FILE_SHARE_READ, OPEN_ALWAYS);
 }
 
+// Nothing is held: Windows lets no one remove or rename the log, which is held without delete
+// sharing, so holding the log is enough.
 FolderHold hold_current_folder() { return {}; }
 
 bool empty_file(OwnFile file) {

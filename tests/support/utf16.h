@@ -25,8 +25,10 @@ inline std::vector<std::uint16_t> utf16_units(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[at]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    char32_t c = length == 1 ? lead : lead & (0x3FU >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+      c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3FU);
+    }
     at += length;
     if (c < 0x10000) {
       units.push_back(static_cast<std::uint16_t>(c));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_directory.h"
@@ -19,6 +20,7 @@
 #include "main/long_path.h"
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -117,12 +119,26 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   EXPECT_NE(platform::identify(fixed_name("b.txt")), a);
   EXPECT_EQ(platform::identify(fixed_name("none.txt")), std::nullopt);
 #ifndef _WIN32
-  // The same index on two volumes is two files: the roots of /proc and /sys share theirs.
-  const std::optional<platform::FileId> proc = platform::identify(fixed_name("/proc"));
-  const std::optional<platform::FileId> sys = platform::identify(fixed_name("/sys"));
-  ASSERT_TRUE(proc && sys);
-  ASSERT_EQ(proc->index, sys->index) << "no two volumes with one index to compare";
-  EXPECT_NE(proc, sys);
+  // The same index on two volumes is two files: the roots of the system's own file systems (proc,
+  // sysfs, devpts, …) share theirs, and at least two of them are mounted anywhere the tests run.
+  const std::vector<std::string> roots = {"/proc",       "/sys",           "/dev/pts",
+                                          "/dev/mqueue", "/sys/fs/cgroup", "/dev"};
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    for (std::size_t j = i + 1; j < roots.size(); ++j) {
+      struct stat first {};
+      struct stat second {};
+      if (stat(roots[i].c_str(), &first) == 0 && stat(roots[j].c_str(), &second) == 0 &&
+          first.st_ino == second.st_ino && first.st_dev != second.st_dev) {
+        pairs.emplace_back(roots[i], roots[j]);
+      }
+    }
+  }
+  ASSERT_FALSE(pairs.empty()) << "no two volumes with one index to compare";
+  for (const auto& [first, second] : pairs) {
+    EXPECT_NE(platform::identify(fixed_name(first.c_str())), platform::identify(fixed_name(second.c_str())))
+        << first << " and " << second;
+  }
 #endif
 
   // An open file is the file its name reaches.

@@ -3,8 +3,6 @@
 # .sha256, all in build/packages. cmake/cpack_config.cmake is read before each package is made:
 # it checks that every tool the packages need is there and clears the earlier run's packages;
 # cmake/reproducible.cmake puts each package right once CPack has made it, and makes the .msi.
-set(TOLVANE_PACKAGE_CONTACT "${TOLVANE_VENDOR}" CACHE STRING "Maintainer named in the packages")
-
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "${TOLVANE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")

@@ -11,6 +11,8 @@
 # release's number, and gets a ProductCode of its own.
 
 set(TOLVANE_VENDOR "The tolvane developers")
+# Named as the packages' maintainer and, in the .deb's copyright file, as the upstream contact.
+set(TOLVANE_PACKAGE_CONTACT "${TOLVANE_VENDOR}" CACHE STRING "Maintainer named in the packages")
 # Names tolvane across all its versions in Windows Installer: made once, kept for ever. A newer
 # .msi with the same one replaces the installed version. In upper case, as Windows Installer wants.
 set(TOLVANE_UPGRADE_CODE CD33BFF5-0A21-4F03-86F8-9A166C2FD73F)

@@ -124,6 +124,7 @@ fi
 # Debian's machine-readable format: its header, and the licence text as in LICENSE.
 copyright=$root/usr/share/doc/tolvane/copyright
 if head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' &&
+  grep -q -x -F "Upstream-Contact: $TOLVANE_VENDOR" "$copyright" &&
   grep -q '^License: Expat$' "$copyright" &&
   diff <(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
     <(sed -n '/^Permission is hereby granted/,$p' LICENSE) >/dev/null; then

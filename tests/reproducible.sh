@@ -2,7 +2,7 @@
 # The same source gives the same package bytes wherever, whenever and by whomever it is built:
 # builds this commit's packages twice more, from copies without git, in two folders (one on a tmpfs
 # where there is one, a file system other than the build's), under another umask and time zone
-# each, and compares every package and its .sha256 with each other and with those in
+# each, the second configured twice, and compares every package and its .sha256 with each other and with those in
 # build/packages (made by `cpack --preset release` and `cpack --preset windows` beforehand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,8 @@ else
 fi
 trap 'rm -rf "$work" ${other:+"$other"}' EXIT
 
-# build DIR UMASK TZ: the packages of a copy of this commit in DIR.
+# build DIR UMASK TZ [CONFIGURES]: the packages of a copy of this commit in DIR, each preset
+# configured CONFIGURES times (1), as a user who configures again before building does.
 build() {
   mkdir -p "$1"
   git archive HEAD | tar -x -C "$1"
@@ -30,12 +31,13 @@ build() {
     export TZ=$3
     unset SOURCE_DATE_EPOCH
     for preset in release windows; do
-      cmake --preset $preset -DTOLVANE_BUILD_TESTS=OFF && cmake --build --preset $preset && cpack --preset $preset
+      for _ in $(seq "${4:-1}"); do cmake --preset $preset -DTOLVANE_BUILD_TESTS=OFF; done &&
+        cmake --build --preset $preset && cpack --preset $preset
     done
   ) >"$1.log" 2>&1 || { echo "FAILED: building in $1:"; tail -20 "$1.log"; exit 1; }
 }
 build "${places[0]}" 022 UTC
-build "${places[1]}" 077 Pacific/Auckland
+build "${places[1]}" 077 Pacific/Auckland 2
 
 failures=0
 for package in "${packages[@]}"; do

@@ -2,8 +2,9 @@
 # The same source gives the same package bytes wherever, whenever and by whomever it is built:
 # builds this commit's packages twice more, from copies without git, in two folders (one on a tmpfs
 # where there is one, a file system other than the build's), under another umask and time zone
-# each, the second configured twice, and compares every package and its .sha256 with each other and with those in
-# build/packages (made by `cpack --preset release` and `cpack --preset windows` beforehand).
+# each, the second configured twice, and compares every package and its .sha256 with each other
+# and with those in build/packages (made by `cpack --preset release` and `cpack --preset windows`
+# beforehand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=/dev/null

@@ -132,7 +132,7 @@ RecordParser::RecordParser(DesignatorMap& map, bool eof_byte_ends_input, const P
 bool RecordParser::feed(std::string_view bytes) {
   if (ended_) return false;
   // A file read as it is costs this one test a piece.
-  if (encoding_ != Encoding::bytes) return feed_unusual(bytes);
+  if (!as_they_are_) return feed_unusual(bytes);
   take_text(bytes);
   return !ended_;
 }
@@ -151,7 +151,7 @@ void RecordParser::take_text(std::string_view bytes) {
 }
 
 bool RecordParser::feed_unusual(std::string_view bytes) {
-  if (encoding_ == Encoding::undecided) {
+  if (!decoder_) {
     if (bytes.empty()) return true;
     if (!has_first_byte_) {
       first_byte_ = bytes.front();
@@ -162,12 +162,11 @@ bool RecordParser::feed_unusual(std::string_view bytes) {
     const auto first = static_cast<unsigned char>(first_byte_);
     const auto second = static_cast<unsigned char>(bytes.front());
     if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
-      encoding_ = Encoding::utf16;
       decoder_.emplace(first == 0xFE);
       bytes.remove_prefix(1);
     } else {
       // No mark: the file is read as it is, from its first byte.
-      encoding_ = Encoding::bytes;
+      as_they_are_ = true;
       take_text({&first_byte_, 1});
       if (!ended_) take_text(bytes);
       return !ended_;
@@ -268,7 +267,7 @@ void RecordParser::keep_names() {
 
 void RecordParser::finish() {
   if (!ended_) {
-    if (encoding_ == Encoding::undecided && has_first_byte_) {
+    if (!as_they_are_ && !decoder_ && has_first_byte_) {
       take_text({&first_byte_, 1});  // a file of one byte
     } else if (decoder_) {
       decoded_.clear();

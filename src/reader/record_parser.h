@@ -88,14 +88,13 @@ class RecordParser {
   static constexpr std::size_t kBatch = 32;
   DesignatorMap::Pair pending_[kBatch] = {};
   std::size_t pending_count_ = 0;
-  // How the file's bytes are read: as they are, or as UTF-16; undecided until its first two bytes
-  // are seen, the first of them held meanwhile.
-  enum class Encoding : unsigned char { undecided, bytes, utf16 };
-  Encoding encoding_ = Encoding::undecided;
+  // How the file's bytes are read: as they are, or as UTF-16 (decoder_ set); neither until its
+  // first two bytes are seen, the first of them held meanwhile.
+  bool as_they_are_ = false;
+  std::optional<Utf16Decoder> decoder_;
   char first_byte_ = 0;
   bool has_first_byte_ = false;
-  std::optional<Utf16Decoder> decoder_;  // for UTF-16
-  std::string decoded_;                  // the UTF-8 of the UTF-16 bytes being taken
+  std::string decoded_;  // the UTF-8 of the UTF-16 bytes being taken
   bool eof_byte_ends_input_;
   bool ended_ = false;  // a byte 0x1A has ended the input
   std::size_t first_shrink_;

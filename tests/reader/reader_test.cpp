@@ -140,15 +140,27 @@ TEST(RecordParser, ResultDoesNotDependOnHowOftenLongLinesShrink) {
   }
 }
 
+/// An input and its tables under either 0x1A rule.
+struct EofCase {
+  const char* name;
+  std::string input;
+  Pairs ended;  // where a byte 0x1A ends the input
+  Pairs data;   // where it is data
+};
+
+/// Each case gives its tables under either rule, however its input is cut.
+void expect_tables_under_either_rule(const std::vector<EofCase>& cases) {
+  for (const EofCase& c : cases) {
+    for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
+      EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
+      EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;
+    }
+  }
+}
+
 // Where a byte 0x1A ends the input (Windows' text files) and where it is data, wherever it falls.
 TEST(RecordParser, ByteOneAEndsTheInputWhereThatIsTheRule) {
-  struct EofCase {
-    const char* name;
-    std::string input;
-    Pairs ended;  // with the rule
-    Pairs data;   // without it
-  };
-  const std::vector<EofCase> cases = {
+  expect_tables_under_either_rule({
       {"first byte of the file", "\x1ahdr\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
       {"in the title", "hd\x1ar\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
       {"mid-line, later lines ignored",
@@ -168,13 +180,7 @@ TEST(RecordParser, ByteOneAEndsTheInputWhereThatIsTheRule) {
        "hdr\nU1\\\\\nU2\\\\\\\n\x1a\nU1\\\\\n\x1a\nU3\\\\\\\n",
        {{"U1", "U2"}},
        {{"U1", "U3"}}},
-  };
-  for (const EofCase& c : cases) {
-    for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
-      EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
-      EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;
-    }
-  }
+  });
 }
 
 /// `utf8` saved as UTF-16 with its byte order mark.
@@ -212,13 +218,7 @@ TEST(RecordParser, TheFirstTwoBytesDecideTheEncoding) {
   const std::string records = "hdr\nU1\\\\\nU2\\\\\\\n";
   std::string utf32;  // the records as UTF-32 LE after its mark, FF FE 00 00
   for (const char c : records) utf32 += std::string{c, '\0', '\0', '\0'};
-  struct MarkCase {
-    const char* name;
-    std::string input;
-    Pairs ended;  // where 0x1A ends the input
-    Pairs data;   // where it is data
-  };
-  const std::vector<MarkCase> cases = {
+  expect_tables_under_either_rule({
       {"a mark alone", "\xff\xfe", {}, {}},
       {"one byte FF", "\xff", {}, {}},
       {"FF and then not FE: bytes", "\xff" + records, {{"U1", "U2"}}, {{"U1", "U2"}}},
@@ -243,13 +243,7 @@ TEST(RecordParser, TheFirstTwoBytesDecideTheEncoding) {
        as_utf16("hdr\nU1\\\\\nU2\\\\\\", true) + "\x5c",
        {},
        {}},
-  };
-  for (const MarkCase& c : cases) {
-    for (std::size_t piece = 0; piece <= c.input.size(); ++piece) {
-      EXPECT_EQ(parse(c.input, piece, true), c.ended) << c.name << ", 0x1A ends input, pieces of " << piece;
-      EXPECT_EQ(parse(c.input, piece, false), c.data) << c.name << ", 0x1A is data, pieces of " << piece;
-    }
-  }
+  });
 }
 
 // Once a 0x1A has ended the input, the parser says so and takes nothing more.
@@ -327,13 +321,7 @@ TEST(ReadRecords, ReadsAStreamToItsEnd) {
 TEST(ReadRecords, LineEndsAndByteOneAAtABlockEdge) {
   // A title of 65 524 bytes puts byte 65 536 right after the third line's last byte.
   const std::string title(65524, 'T');
-  struct EdgeCase {
-    const char* name;
-    std::string input;
-    Pairs ended;  // where 0x1A ends the input
-    Pairs data;   // where it is data
-  };
-  const std::vector<EdgeCase> cases = {
+  const std::vector<EofCase> cases = {
       {"CR LF split across the edge",
        title + "\nU1\\\\\nU7\\\\\\\r\nR1\\\\\nR2\\\\\\\n",
        {{"R1", "R2"}, {"U1", "U7"}},
@@ -343,7 +331,7 @@ TEST(ReadRecords, LineEndsAndByteOneAAtABlockEdge) {
        {{"U1", "U2"}},
        {{"U1", "\x1aU3"}}},
   };
-  for (const EdgeCase& c : cases) {
+  for (const EofCase& c : cases) {
     ASSERT_EQ(c.input.find_first_of("\r\x1a"), std::size_t{65536} - (c.input[65535] == '\r' ? 1 : 0))
         << c.name;
     for (const bool eof_byte_ends_input : {true, false}) {

@@ -55,24 +55,46 @@ existing tolvane.txt "keep"
 failure "Unable to open file: tolvane.log"
 check tolvane.log
 
+# first_run_reading: a first run on the FIFO slow.inp, in the background, that must pair U1 with
+# U2; it has read its first records and waits, reading, for the rest (finish_first_run). Bounded,
+# so that a run that never opens the FIFO fails the case instead of hanging it.
+first_run_reading() {
+  mkfifo slow.inp
+  complete slow.inp U1 U2
+  timeout 30 $emulator "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+  first=$!
+  exec 3>slow.inp
+  printf 'hdr\nU1\\\\\n' >&3
+  for _ in $(seq 200); do
+    grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
+    sleep 0.05
+  done
+}
+# finish_first_run: the rest of the first run's records; then compares everything.
+finish_first_run() {
+  printf 'U2\\\\\\\n' >&3
+  exec 3>&-
+  wait "$first"
+  verify $?
+}
+# second_run_refused: a second run, on second.inp, meanwhile: it must be refused and create
+# nothing, with the log-held message alone on the console.
+second_run_refused() {
+  input second.inp hdr 'R1\\' 'R2\\\'
+  tool second.inp >second.out 2>second.err
+  echo $? >second.status
+  : | expect_file second.out
+  printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
+  echo 1 | expect_file second.status
+}
+
 # Two runs at once in one directory: the second finds the log held by the first and stops before
 # touching either file, even with its standard error appended to the log; the first ends as if it
 # had been alone. The first reads a FIFO, so that it waits, holding the log, until the second has
 # run.
 case_begin "a second run while the first holds the log"
-mkfifo slow.inp
-input second.inp hdr 'R1\\' 'R2\\\'
-complete slow.inp U1 U2
-tool slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
-first=$!
-exec 3>slow.inp
-printf 'hdr\nU1\\\\\n' >&3
-for _ in $(seq 200); do
-  grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
-  sleep 0.05
-done
-tool second.inp >second.out 2>second.err
-echo $? >second.status
+first_run_reading
+second_run_refused
 # Nor does its message go into the first run's log when standard error is appended to it (where
 # the first run's later lines would overwrite it, so the log is compared at once).
 if linux_only "a second run's standard error appended to the log the first holds (a bash redirection)"; then
@@ -84,14 +106,7 @@ if linux_only "a second run's standard error appended to the log the first holds
   echo 1 | expect_file third.status
   echo "the log as it was" | expect_file third.log
 fi
-printf 'U2\\\\\\\n' >&3
-exec 3>&-
-wait $first
-first_status=$?
-: | expect_file second.out
-printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
-echo 1 | expect_file second.status
-verify $first_status
+finish_first_run
 
 # Held from the very start: a first run that waits to open its record file (a FIFO with no writer
 # yet) already holds the log, so a second run started meanwhile is refused and both files stay as
@@ -102,7 +117,6 @@ if [ "$target" != linux ]; then
 else
   case_begin "a second run while the first waits to open its record file"
   mkfifo slow.inp
-  input second.inp hdr 'R1\\' 'R2\\\'
   printf 'old log' >tolvane.log
   printf 'old table' >tolvane.txt
   complete slow.inp U1 U2
@@ -116,15 +130,11 @@ else
     grep -q ":$inode " /proc/locks && break
     sleep 0.05
   done
-  tool second.inp >second.out 2>second.err
-  echo $? >second.status
+  second_run_refused
   cat tolvane.log tolvane.txt >meanwhile
   timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
   wait $first
   first_status=$?
-  : | expect_file second.out
-  printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
-  echo 1 | expect_file second.status
   printf 'old logold table' | expect_file meanwhile
   verify $first_status
 fi
@@ -151,17 +161,7 @@ fi
 if linux_only "the log's or both files' names changed while a first run works (Windows lets no one remove or rename a held log)"; then
   for change in 'the log removed' 'the log renamed' 'both files removed'; do
     case_begin "a second run after $change while the first works"
-    mkfifo slow.inp
-    input second.inp hdr 'R1\\' 'R2\\\'
-    complete slow.inp U1 U2
-    timeout 30 "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
-    first=$!
-    exec 3>slow.inp
-    printf 'hdr\nU1\\\\\n' >&3
-    for _ in $(seq 200); do
-      grep -q 'Reading Input file' tolvane.log 2>/dev/null && break
-      sleep 0.05
-    done
+    first_run_reading
     case $change in
       'the log removed')
         rm tolvane.log
@@ -181,16 +181,8 @@ if linux_only "the log's or both files' names changed while a first run works (W
         failure_console_only "Failed to write file: tolvane.txt"
         ;;
     esac
-    tool second.inp >second.out 2>second.err
-    echo $? >second.status
-    printf 'U2\\\\\\\n' >&3
-    exec 3>&-
-    wait $first
-    first_status=$?
-    : | expect_file second.out
-    printf 'Failed to open log file: tolvane.log%s' "$NL" | expect_file second.err
-    echo 1 | expect_file second.status
-    verify $first_status
+    second_run_refused
+    finish_first_run
   done
 fi
 

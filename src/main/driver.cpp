@@ -43,6 +43,7 @@ Outcome outcome_of(WriteResult result) {
     case WriteResult::ok:
       break;
     case WriteResult::log_failed:
+    case WriteResult::log_and_output_failed:
       return log_write_failed();
     case WriteResult::output_failed:
       return output_write_failed();
@@ -122,8 +123,13 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const platform::FileNam
   if (same_file(platform::identify(input.get()), output_id)) return same_file_failure(kOutputName);
   // Nor can the table be the log: the rows and the messages would overwrite each other.
   if (same_file(log.identify(), output_id)) return output_open_failed();
-  OwnTextFile output(platform::create_for_writing(output_name));
-  if (!output.is_open()) return output_open_failed();
+  // A log whose name went elsewhere while the record file opened or the first messages were
+  // written is no longer this run's: the table it would write is for no one.
+  if (!still_named(log, log_name)) return log_write_failed();
+  // The table is held as the log is, by whatever name another run reached it (a link from another
+  // folder), before it is emptied: a table another run is writing is left to that run.
+  OwnTextFile output(platform::hold_for_writing(output_name));
+  if (!output.is_open() || !platform::empty_file(output.get())) return output_open_failed();
   messages.mute_console_on(output.identify());
   if (Outcome failed = messages.progress(text_with("Opening Output file: ", kOutputName))) return failed;
   if (Outcome failed = messages.progress(text_with("Reading Input file: ", path))) return failed;
@@ -134,7 +140,16 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const platform::FileNam
   if (Outcome failed = messages.progress(text_with("Closing Input file: ", path))) return failed;
   (void)input.close();  // a failure to close an input that was read to its end loses nothing
 
-  if (Outcome failed = outcome_of(write_table(map, log, output, text.line_end))) return failed;
+  const WriteResult written = write_table(map, log, output, text.line_end);
+  if (written == WriteResult::log_failed || written == WriteResult::log_and_output_failed) {
+    // The table went on to its end after the log failed, unless it failed too; a table that is
+    // not whole is said first, so that the log's message alone never leaves one trusted.
+    const bool table_whole = written == WriteResult::log_failed && still_named(output, output_name) &&
+                             output.close();
+    if (!table_whole) (void)messages.report({output_write_failed().text, false});
+    return log_write_failed();
+  }
+  if (Outcome failed = outcome_of(written)) return failed;
   if (Outcome failed = messages.progress(text_with("Closing Output file: ", kOutputName))) return failed;
   // Complete only if the folder holds what this run wrote: a table or a log whose name was
   // removed, or moved onto another file, meanwhile was written for no one. Asked while both are
@@ -180,6 +195,9 @@ int run(int argc, platform::NativeChar** argv, Messages& messages, const platfor
     // A log that this run has just created held no records: the record file named is missing.
     if (same_file(input_id, log_id)) (void)input.close();
   }
+  // Opening the record file can wait (a FIFO): a log whose name went elsewhere meanwhile may be an
+  // earlier run's, kept under another name, and is neither emptied nor written.
+  if (!still_named(log, log_name)) return messages.report(log_write_failed());
   if (!platform::empty_file(log.get())) return messages.report(log_open_failed());
   messages.mute_console_on(log_id);
   messages.set_log(&log);

@@ -69,10 +69,6 @@ bool close_file(std::FILE* file);
 using OwnFile = std::intptr_t;
 inline constexpr OwnFile kNoFile = -1;
 
-/// Creates or truncates a file for writing, shared with other programs as any file opened for
-/// writing is; kNoFile if it cannot be.
-OwnFile create_for_writing(const FileName& name);
-
 /// Opens a file for writing, creating it if there is none, and holds it for this process until it
 /// is closed: another that asks to hold it meanwhile is refused, and others may only read it. Its
 /// bytes stay as they are until empty_file. kNoFile if it cannot be opened, or if another process

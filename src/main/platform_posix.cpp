@@ -35,10 +35,6 @@ std::FILE* open_for_reading(const FileName& name) { return std::fopen(name.nativ
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-OwnFile create_for_writing(const FileName& name) {
-  return open(name.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
 OwnFile hold_for_writing(const FileName& name) {
   const int file = open(name.native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (file < 0) return kNoFile;

@@ -72,31 +72,18 @@ std::FILE* open_for_reading(const FileName& name) { return _wfopen(name.native.c
 
 bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
 
-namespace {
-
-// Opens `name` for writing, shared as `share` says, as `disposition` says (creating it if need be).
-OwnFile open_for_writing(const FileName& name, DWORD share, DWORD disposition) {
-  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, share, nullptr, disposition,
+// Others may only read it meanwhile. Windows refuses this open while any other handle can write
+// the file, by whatever name or hard link it was opened, and refuses others' opens for writing
+// while it lasts.
+OwnFile hold_for_writing(const FileName& name) {
+  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kNoFile;
   return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
-}  // namespace
-
-// Shared, as the C runtime's "w": others may read and write it meanwhile.
-OwnFile create_for_writing(const FileName& name) {
-  return open_for_writing(name, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
-}
-
-// Others may only read it meanwhile. Windows refuses this open while any other handle can write
-// the file, and refuses others' opens for writing while it lasts.
-OwnFile hold_for_writing(const FileName& name) {
-  return open_for_writing(name, FILE_SHARE_READ, OPEN_ALWAYS);
-}
-
-// Nothing is held: Windows lets no one remove or rename the log, which is held without delete
-// sharing, so holding the log is enough.
+// Nothing is held: Windows lets no one remove or rename the log or the table, which are held
+// without delete sharing, so holding them is enough.
 FolderHold hold_current_folder() { return {}; }
 
 bool empty_file(OwnFile file) {

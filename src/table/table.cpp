@@ -45,17 +45,15 @@ class RowBatch {
     return (ends_.size() < kRows && rows_.size() < kBytes) || write();
   }
 
-  /// Writes the rows gathered so far, each to the log and then to the output file.
+  /// Writes the rows gathered so far, each to the log, while it takes them, and then to the output
+  /// file; false once the output file failed.
   bool write() {
     std::size_t begin = 0;
     for (const std::size_t end : ends_) {
       const std::string_view row(rows_.data() + begin, end - begin);
-      if (!log_.write_line(row)) {
-        result_ = WriteResult::log_failed;
-        return false;
-      }
+      if (!log_failed_ && !log_.write_line(row)) log_failed_ = true;
       if (!out_.write_line(row)) {
-        result_ = WriteResult::output_failed;
+        output_failed_ = true;
         return false;
       }
       begin = end;
@@ -65,7 +63,13 @@ class RowBatch {
     return true;
   }
 
-  [[nodiscard]] WriteResult result() const { return result_; }
+  /// Marks the log failed: no row goes to it any more.
+  void log_failed() { log_failed_ = true; }
+
+  [[nodiscard]] WriteResult result() const {
+    if (output_failed_) return log_failed_ ? WriteResult::log_and_output_failed : WriteResult::output_failed;
+    return log_failed_ ? WriteResult::log_failed : WriteResult::ok;
+  }
 
  private:
   static constexpr std::size_t kRows = 256;
@@ -76,15 +80,16 @@ class RowBatch {
   std::string_view line_end_;
   std::string rows_;
   std::vector<std::size_t> ends_;
-  WriteResult result_ = WriteResult::ok;
+  bool log_failed_ = false;
+  bool output_failed_ = false;
 };
 
 }  // namespace
 
 WriteResult write_table(const DesignatorMap& map, LineSink& log, LineSink& out, std::string_view line_end) {
-  if (!write_heading(log, line_end)) return WriteResult::log_failed;
   try {
     RowBatch batch(log, out, line_end);
+    if (!write_heading(log, line_end)) batch.log_failed();
     if (map.for_each_in_order([&](std::string_view old_name, std::string_view new_name) {
           return batch.add(old_name, new_name);
         })) {

@@ -14,32 +14,54 @@ limited() {
   verify "$(cat "$case_dir/rc")"
 }
 
-case_begin "log fails while the table's rows are written"
-rows() { seq 10000 17999 | awk -v nl="$1" '{ printf "R%d    N%d%s", $1, $1, nl }'; }
-{ echo hdr; seq 10000 17999 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
-opened in.inp
-progress "Closing Input file: in.inp"
-heading
-# A file size limit cuts the log in the middle of a row, which is cut off again: the log and the
-# table hold the rows that the log took whole, and the failure can be told on standard error
-# alone. (The limit leaves room for a coverage build's own files.)
-limit=65536
-logged=$((limit - $(stat -c %s "$exp/tolvane.log")))
-rows "$NL" | head -n $((logged / (16 + ${#NL}))) >"$exp/tolvane.txt"
-cat "$exp/tolvane.txt" >>"$exp/tolvane.log"
+# limited_in_kib KIB ARG...: runs the tool under a file size limit of KIB KiB. Windows has no
+# signal for a file size limit; under Wine the harness keeps the one Linux sends from ending the
+# process, so that the write fails as it would there.
+limited_in_kib() {
+  local kib=$1
+  shift
+  if [ "$target" = linux ]; then
+    limited $((kib * 1024)) "$@"
+  else
+    (
+      trap '' XFSZ
+      ulimit -f "$kib"
+      tool "$@" >"$case_dir/stdout" 2>"$case_dir/stderr"
+    )
+    verify $?
+  fi
+}
+
+# A file size limit cuts the log, and perhaps the table, in the middle of a row, which is cut off
+# again: each file ends at its last whole row. The log is the longer by its messages and heading,
+# so a limit can fall between the two. 7104 rows of 16 bytes and a line end make a table that ends
+# 64 bytes (LF) or 128 bytes (CR LF) short of a whole KiB, and the log passes it. (The limits
+# leave room for a coverage build's own files.)
+rows() { seq 10000 17103 | awk -v nl="$NL" '{ printf "R%d    N%d%s", $1, $1, nl }'; }
+log_cut_case() {
+  local kib=$1
+  { echo hdr; seq 10000 17103 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp
+  opened in.inp
+  progress "Closing Input file: in.inp"
+  heading
+  local logged=$((kib * 1024 - $(stat -c %s "$exp/tolvane.log")))
+  rows | head -n $((logged / (16 + ${#NL}))) >>"$exp/tolvane.log"
+}
+
+# The log fails, the table does not: the table is written to its end, and the log's failure said.
+case_begin "log fails while the table is written: the table goes on to its end"
+log_cut_case $((7104 * (16 + ${#NL}) / 1024 + 1))
+rows >"$exp/tolvane.txt"
 failure_console_only "Failed to write file: tolvane.log"
-if [ "$target" = linux ]; then
-  limited $limit in.inp
-else
-  # Windows has no signal for a file size limit; under Wine the harness keeps the one Linux sends
-  # from ending the process, so that the write fails as it would there.
-  (
-    trap '' XFSZ
-    ulimit -f $((limit / 1024))
-    tool in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
-  )
-  verify $?
-fi
+limited_in_kib $((7104 * (16 + ${#NL}) / 1024 + 1)) in.inp
+
+# Both fail: both are named, the table first, so that no message leaves the table trusted.
+case_begin "log and table both fail while the table is written"
+log_cut_case 64
+rows | head -n $((65536 / (16 + ${#NL}))) >"$exp/tolvane.txt"
+failure_console_only "Failed to write file: tolvane.txt"
+failure_console_only "Failed to write file: tolvane.log"
+limited_in_kib 64 in.inp
 
 # A coverage build writes its counters at exit, which a limit of nothing forbids.
 if [ -n "${TOLVANE_COVERAGE:-}" ]; then

@@ -108,6 +108,32 @@ if linux_only "a second run's standard error appended to the log the first holds
 fi
 finish_first_run
 
+# Two folders that share one table (a link from A's tolvane.txt to this folder's): a run in A
+# while this folder's run reads finds the table held, fails as for a table it cannot create, and
+# leaves the table as it was; the first run then ends as if it had been alone.
+shared_table_links=(symlink)
+linux_only "a table shared by a hard link from another folder" && shared_table_links+=(hardlink)
+for how in "${shared_table_links[@]}"; do
+  case_begin "a table shared with another folder by a $how, while a run there writes it"
+  first_run_reading
+  mkdir A
+  case $how in
+    symlink) ln -s ../tolvane.txt A/tolvane.txt ;;
+    hardlink) ln tolvane.txt A/tolvane.txt ;;
+  esac
+  input A/second.inp hdr 'R1\\' 'R2\\\'
+  (cd A && tool second.inp >../second.out 2>../second.err)
+  echo $? >second.status
+  cp tolvane.txt table.meanwhile
+  cp A/tolvane.log second.log
+  frame "Opening Input file: second.inp" | expect_file second.out
+  frame "Failed to open file: tolvane.txt" | expect_file second.err
+  { frame "Opening Input file: second.inp"; frame "Failed to open file: tolvane.txt"; } | expect_file second.log
+  echo 1 | expect_file second.status
+  : | expect_file table.meanwhile
+  finish_first_run
+done
+
 # Held from the very start: a first run that waits to open its record file (a FIFO with no writer
 # yet) already holds the log, so a second run started meanwhile is refused and both files stay as
 # they were; the first then runs to its end.
@@ -152,6 +178,79 @@ if [ "$target" = windows ]; then
   printf '%s\n' 'CreateFileW L"tolvane.log" GENERIC_WRITE FILE_SHARE_READ  creation 4' \
     'CreateFileW L"in.inp" GENERIC_READ FILE_SHARE_READ FILE_SHARE_WRITE  creation 3' | expect_file opens
   verify $status
+fi
+
+# A folder that cannot be held (one its user can write but not read, mode 0300) leaves the log's
+# own hold, which goes with its name. A first run waits to open its record file (a FIFO); the log
+# it holds is renamed meanwhile, and a second run completes in the folder. The first run, once its
+# record file opens, finds its log no longer named tolvane.log: it fails, emptying neither the
+# renamed log (an earlier run's) nor the second run's table. As root any folder opens, so the runs
+# are made as nobody.
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+  left_out "a log renamed while its run waits, in a folder that cannot be held" "runs as nobody: needs root and setpriv"
+elif linux_only "a log renamed while its run waits, in a folder that cannot be held"; then
+  case_begin "a log renamed while its run waits, in a folder that cannot be held"
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  chmod 755 "$root" "$case_dir"
+  mkfifo slow.inp
+  input second.inp hdr 'R1\\' 'R2\\\'
+  printf 'old log' >tolvane.log
+  chown -R 65534:65534 .
+  chmod 0300 .
+  timeout 30 setpriv --reuid=65534 --regid=65534 --clear-groups "$tool_binary" slow.inp \
+    >"$case_dir/stdout" 2>"$case_dir/stderr" &
+  first=$!
+  inode=$(stat -c %i tolvane.log)
+  for _ in $(seq 200); do
+    grep -q ":$inode " /proc/locks && break
+    sleep 0.05
+  done
+  mv tolvane.log tolvane.log.1
+  as_nobody "$tool_binary" second.inp >second.out 2>/dev/null
+  echo $? >second.status
+  timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
+  wait $first
+  first_status=$?
+  chmod 0700 .
+  # What the folder must hold is the second run's: its log and table.
+  complete second.inp R1 R2
+  mv "$exp/stdout" "$case_dir/second.expected"
+  expect_file second.out <"$case_dir/second.expected"
+  : >"$exp/stdout"
+  echo 0 | expect_file second.status
+  printf 'old log' | expect_file tolvane.log.1
+  failure_console_only "Failed to write file: tolvane.log"
+  verify $first_status
+fi
+
+# The log renamed after the first check, while the run writes its first message (its standard
+# output a full pipe, which holds it there): the run fails before creating the table.
+if linux_only "the log renamed before the table is created"; then
+  case_begin "the log renamed before the table is created"
+  input in.inp hdr 'U1\\' 'U2\\\'
+  printf 'old log' >tolvane.log
+  mkfifo out.fifo
+  exec 4<>out.fifo 5<out.fifo
+  # Filled until a write would wait; the filler is NUL bytes, which no message holds.
+  dd if=/dev/zero of=/dev/fd/4 bs=4096 count=64 oflag=nonblock 2>/dev/null
+  timeout 30 "$tool_binary" in.inp >out.fifo 2>"$case_dir/stderr" &
+  first=$!
+  exec 4>&-
+  for _ in $(seq 200); do
+    [ ! -s tolvane.log ] && break
+    sleep 0.05
+  done
+  mv tolvane.log renamed.log
+  tr -d '\0' <&5 >"$case_dir/stdout"
+  exec 5<&-
+  wait $first
+  first_status=$?
+  rm out.fifo
+  no_log
+  frame "Opening Input file: in.inp" >"$exp/stdout"
+  frame "Opening Input file: in.inp" | expect_file renamed.log
+  failure_console_only "Failed to write file: tolvane.log"
+  verify $first_status
 fi
 
 # The folder is held, not only the log: once the log's name is removed or renamed while a first

@@ -90,8 +90,6 @@ OwnFile open_own(const FileName& name, const char* mode) {
 
 }  // namespace
 
-OwnFile create_for_writing(const FileName& name) { return open_own(name, "wb"); }
-
 // Held by nobody else: the tests run one run at a time. Written at its end, which is its start
 // once emptied.
 OwnFile hold_for_writing(const FileName& name) { return open_own(name, "ab"); }

@@ -60,7 +60,7 @@ TEST_F(Platform, AHeldFileIsRefusedToASecondHolderAndKeepsItsBytes) {
   if (second != kNoFile) (void)platform::close_file(second);
   EXPECT_EQ(contents("held.log"), "old bytes");
 
-  const OwnFile beside = platform::create_for_writing(fixed_name("beside.txt"));
+  const OwnFile beside = platform::hold_for_writing(fixed_name("beside.txt"));
   ASSERT_NE(beside, kNoFile);
   EXPECT_TRUE(platform::write_all(beside, "row\n"));
   EXPECT_TRUE(platform::close_file(beside));
@@ -146,7 +146,7 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(platform::identify(read), a);
   EXPECT_TRUE(platform::close_file(read));
-  const OwnFile written = platform::create_for_writing(fixed_name(same_names.back().c_str()));
+  const OwnFile written = platform::hold_for_writing(fixed_name(same_names.back().c_str()));
   ASSERT_NE(written, kNoFile);
   EXPECT_EQ(platform::identify(written), a);
   EXPECT_TRUE(platform::close_file(written));
@@ -159,7 +159,7 @@ constexpr char kAfterCut[] = "x";
 /// Writes rows to cut.txt until a write fails, or a few past `limit` bytes, and then kAfterCut;
 /// whether a row was refused and kAfterCut then written.
 bool write_rows_until_refused(std::size_t limit) {
-  const OwnFile file = platform::create_for_writing(fixed_name("cut.txt"));
+  const OwnFile file = platform::hold_for_writing(fixed_name("cut.txt"));
   if (file == kNoFile) return false;
   bool refused = false;
   for (std::size_t row = 0; row < limit / (sizeof kRow - 1) + 3 && !refused; ++row) {

@@ -111,11 +111,13 @@ TEST(WriteTable, WritesEveryRowOfALargeTable) {
   EXPECT_EQ(log.text(), kHeading + expected);
 }
 
-// A failed write stops the table at once and says which file failed; what went before stays.
-TEST(WriteTable, ReportsWhichFileFailedAndStops) {
+// A failed log takes nothing more, but the rows go on to the table: the table is what the run is
+// for. A failed table stops the writing at once. Either way what went before stays.
+TEST(WriteTable, ReportsWhichFileFailedAndGoesOnWithTheTableAlone) {
   DesignatorMap map;
   map.store("R1", "R2");
   map.store("R3", "R4");
+  const std::string rows = "R1    R2\nR3    R4\n";
   struct Case {
     const char* name;
     std::size_t log_fails_at;
@@ -125,14 +127,14 @@ TEST(WriteTable, ReportsWhichFileFailedAndStops) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"the heading's first line", 1, 0, WriteResult::log_failed, "", ""},
+      {"the heading's first line", 1, 0, WriteResult::log_failed, "", rows},
       {"the heading's last line", 4, 0, WriteResult::log_failed, kHeading.substr(0, kHeading.size() - 25),
-       ""},
-      {"the first row in the log", 5, 0, WriteResult::log_failed, kHeading, ""},
-      {"the second row in the log", 6, 0, WriteResult::log_failed, kHeading + "R1    R2\n", "R1    R2\n"},
+       rows},
+      {"the first row in the log", 5, 0, WriteResult::log_failed, kHeading, rows},
+      {"the second row in the log", 6, 0, WriteResult::log_failed, kHeading + "R1    R2\n", rows},
       {"the first row in the table", 0, 1, WriteResult::output_failed, kHeading + "R1    R2\n", ""},
-      {"the second row in the table", 0, 2, WriteResult::output_failed, kHeading + "R1    R2\nR3    R4\n",
-       "R1    R2\n"},
+      {"the second row in the table", 0, 2, WriteResult::output_failed, kHeading + rows, "R1    R2\n"},
+      {"the log, then the table", 5, 2, WriteResult::log_and_output_failed, kHeading, "R1    R2\n"},
   };
   for (const Case& c : cases) {
     Lines log(c.log_fails_at);
@@ -144,6 +146,22 @@ TEST(WriteTable, ReportsWhichFileFailedAndStops) {
   Lines log;
   Lines out(1);  // an empty table writes nothing to the output, so nothing fails
   EXPECT_EQ(write_table(DesignatorMap{}, log, out, "\n"), WriteResult::ok);
+}
+
+// Rows are gathered in batches: a table that fails in a batch before the last writes no row twice
+// and none after the failure.
+TEST(WriteTable, AFailureInAnEarlyBatchEndsTheWriting) {
+  DesignatorMap map;
+  std::string first_rows;
+  for (int i = 1000; i < 2000; ++i) {
+    map.store("R" + std::to_string(i), "N" + std::to_string(i));
+    if (i < 1003) first_rows += "R" + std::to_string(i) + "    N" + std::to_string(i) + "\n";
+  }
+  Lines log;
+  Lines out(3);
+  EXPECT_EQ(write_table(map, log, out, "\n"), WriteResult::output_failed);
+  EXPECT_EQ(log.text(), kHeading + first_rows);
+  EXPECT_EQ(out.text(), first_rows.substr(0, 2 * 15));
 }
 
 // Ordering the table is the one allocation of any size; the rows already written stay.

@@ -144,8 +144,8 @@ Outcome run_logged(Messages& messages, OwnTextFile& log, const platform::FileNam
   if (written == WriteResult::log_failed || written == WriteResult::log_and_output_failed) {
     // The table went on to its end after the log failed, unless it failed too; a table that is
     // not whole is said first, so that the log's message alone never leaves one trusted.
-    const bool table_whole = written == WriteResult::log_failed && still_named(output, output_name) &&
-                             output.close();
+    const bool table_whole =
+        written == WriteResult::log_failed && still_named(output, output_name) && output.close();
     if (!table_whole) (void)messages.report({output_write_failed().text, false});
     return log_write_failed();
   }

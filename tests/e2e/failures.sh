@@ -43,6 +43,18 @@ progress "Opening Input file: parts.inp"
 failure "Failed to open file: tolvane.txt"
 check parts.inp
 
+# Standard output and standard error in one file: each message is flushed as it is written, so
+# the progress before a failure stands before it.
+case_begin "output cannot be created, standard output and standard error merged"
+input parts.inp hdr 'U1\\' 'U2\\\'
+mkdir tolvane.txt
+progress "Opening Input file: parts.inp"
+failure "Failed to open file: tolvane.txt"
+cat "$exp/stderr" >>"$exp/stdout"
+not_captured stderr
+tool parts.inp >"$case_dir/stdout" 2>&1
+verify $?
+
 # A device that takes no bytes; Wine opens what the link names just as Linux does.
 case_begin "output write fails"
 input parts.inp hdr 'U1\\' 'U2\\\'

@@ -31,6 +31,18 @@ case_begin "nothing but backslashes"
 complete in.inp
 check in.inp
 
+# A first token still arriving cannot be shrunk: the line is looked at again only each time it has
+# doubled, or its time would grow with the square of its length (a 128 MiB token in 64 KiB reads:
+# minutes, not the second it takes). Bounded by a timeout far above the time it takes in any build.
+# The open group it begins is never closed, so it adds nothing to the table.
+if linux_only "a first token of 128 MiB in bounded time"; then
+  case_begin "a first token of 128 MiB in bounded time"
+  { printf 'hdr\n'; repeated 134217728 y; printf '\n'; } >in.inp
+  complete in.inp
+  timeout 30 "$tool_binary" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  verify $?
+fi
+
 # The record file is read 64 KiB at a time: a title of 65 524 bytes puts byte 65 536 right after
 # the third line's last byte.
 case_begin "CR LF split across a 64 KiB read edge"

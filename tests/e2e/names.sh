@@ -66,6 +66,13 @@ input 'café.inp' hdr 'U1\\' 'U2\\\'
 complete "$(shown 'café.inp' $'caf\xe9.inp')" U1 U2
 check 'café.inp'
 
+# A name may hold a newline (no Windows file name can, but a command line can): in messages each
+# part of it is a line of its own, ended as every line is, CR LF on Windows.
+case_begin "a missing record file whose name holds a newline"
+existing tolvane.txt "keep"
+failure "Unable to open file: two${NL}lines.inp"
+check $'two\nlines.inp'
+
 if linux_only "byte paths that only Linux gives the tests"; then
   case_begin "input path with bytes that are not UTF-8"
   path=$'parts \xe9\xff.inp'

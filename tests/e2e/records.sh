@@ -13,6 +13,8 @@ record_case() {
   case_begin "$1"
   cp "$2" in.inp
   complete_from in.inp "$3"
+  # An earlier, longer table is replaced whole: none of its tail stays.
+  repeated $(($(stat -c %s "$exp/tolvane.txt") + 64)) x >tolvane.txt
   check in.inp
 }
 

@@ -19,10 +19,14 @@
 #ifdef _WIN32
 #include "main/long_path.h"
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace tolvane {
@@ -218,6 +222,50 @@ TEST_F(Platform, AWriteThatFailsPartWayIsCutBack) {
   ASSERT_NE(WEXITSTATUS(status), 2) << "the limit could not be set";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "no write failed, or none after the cut";
   expect_whole_rows(kLimit);
+}
+
+// A write that a signal interrupts is tried again, as often as it is interrupted: a pipe that is
+// full makes each write wait, a timer interrupts it every few milliseconds (its handler installed
+// without SA_RESTART, so that the system does not retry by itself), and a child empties the pipe
+// only after several interruptions.
+TEST_F(Platform, AnInterruptedWriteIsTriedAgain) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  const int flags = fcntl(ends[1], F_GETFL);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags | O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t taken = 0; (taken = write(ends[1], block.data(), block.size())) > 0;) {
+    filled += static_cast<std::size_t>(taken);
+  }
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags), 0);
+  (void)std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)close(ends[1]);
+    usleep(200 * 1000);
+    char sink[4096];
+    while (read(ends[0], sink, sizeof sink) > 0) {
+    }
+    std::_Exit(0);
+  }
+  (void)close(ends[0]);
+  struct sigaction interrupt {};
+  interrupt.sa_handler = [](int) {};
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGALRM, &interrupt, &before), 0);
+  const itimerval every_10ms{{0, 10000}, {0, 10000}};
+  const itimerval stopped{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every_10ms, nullptr), 0);
+  const bool written = platform::write_all(ends[1], "row\n");
+  (void)setitimer(ITIMER_REAL, &stopped, nullptr);
+  (void)sigaction(SIGALRM, &before, nullptr);
+  (void)close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_GT(filled, 0U);
+  EXPECT_TRUE(written) << "an interrupted write failed";
 }
 #endif
 

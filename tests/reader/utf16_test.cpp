@@ -44,6 +44,11 @@ TEST(Utf16Decoder, DecodesAndReplacesWhatIsIllFormed) {
       {"nothing", bytes_of(""), ""},
       {"ASCII and NUL", bytes_of("A\0\\\0\0\0\n\0"), std::string("A\\\0\n", 4)},
       {"two and three bytes", bytes_of("\xe9\x00\x00\x4e"), "\xc3\xa9\xe4\xb8\x80"},
+      // Each side of each boundary between UTF-8 lengths: U+007F, U+0080, U+07FF, U+0800, and
+      // U+FFFF, U+10000 below.
+      {"the last of one byte, the first of two", bytes_of("\x7f\x00\x80\x00"), "\x7f\xc2\x80"},
+      {"the last of two bytes, the first of three", bytes_of("\xff\x07\x00\x08"), "\xdf\xbf\xe0\xa0\x80"},
+      {"the first of four bytes", bytes_of("\x00\xd8\x00\xdc"), "\xf0\x90\x80\x80"},
       {"the last of the plane", bytes_of("\xff\xff"), "\xef\xbf\xbf"},
       {"a surrogate pair", bytes_of("\x3d\xd8\x00\xde"), "\xf0\x9f\x98\x80"},
       {"the last pair", bytes_of("\xff\xdb\xff\xdf"), "\xf4\x8f\xbf\xbf"},

@@ -170,11 +170,27 @@ TEST(DesignatorMap, ReplacementsMoveValuesBetweenSlotAndArena) {
 // again must still read back, keys and values alike.
 TEST(DesignatorMap, CompactionKeepsDesignatorsItDoesNotReplace) {
   DesignatorMap map;
-  // Many, so that the compacted arena cannot hold them where they were by chance.
-  const auto kept_key = [](int i) {
-    return (i % 2 == 0 ? "K" : "A-LONG-KEY-STORED-ONCE-") + std::to_string(i);
+  // Many, so that the compacted arena cannot hold them where they were by chance, and of every
+  // length about the longest a slot holds in place (eight bytes): 2 to 3, 8, 9 and 25 to 26.
+  const auto padded = [](int i, std::size_t width) {
+    std::string digits = std::to_string(i);
+    return std::string(width - digits.size(), '0') + digits;
   };
-  const auto kept_value = [](int i) { return "A-LONG-VALUE-STORED-ONCE-" + std::to_string(i * 7919); };
+  const auto kept_key = [&padded](int i) {
+    switch (i % 4) {
+      case 0:
+        return "K" + std::to_string(i);
+      case 1:
+        return "K8" + padded(i, 6);
+      case 2:
+        return "K9" + padded(i, 7);
+      default:
+        return "A-LONG-KEY-STORED-ONCE-" + std::to_string(i);
+    }
+  };
+  const auto kept_value = [&padded](int i) {
+    return i % 2 == 0 ? "V8" + padded(i, 6) : "A-LONG-VALUE-STORED-ONCE-" + std::to_string(i * 7919);
+  };
   for (int i = 0; i < 40; ++i) map.store(kept_key(i), i % 3 == 0 ? "short" : kept_value(i));
   // Replacing one long value by ever longer ones leaves megabytes of dead bytes behind.
   std::string churn = "CHURN-";

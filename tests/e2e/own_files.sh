@@ -111,8 +111,7 @@ finish_first_run
 # Two folders that share one table (a link from A's tolvane.txt to this folder's): a run in A
 # while this folder's run reads finds the table held, fails as for a table it cannot create, and
 # leaves the table as it was; the first run then ends as if it had been alone.
-shared_table_links=(symlink)
-linux_only "a table shared by a hard link from another folder" && shared_table_links+=(hardlink)
+shared_table_links=(symlink hardlink)
 for how in "${shared_table_links[@]}"; do
   case_begin "a table shared with another folder by a $how, while a run there writes it"
   first_run_reading

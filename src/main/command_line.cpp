@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "main/texts.h"
+
 namespace tolvane {
 
 namespace {
@@ -63,7 +65,7 @@ int answer(Request request, const platform::CommandLineConventions& conventions,
   const std::string text =
       request == Request::help ? help_text(conventions) : std::string("tolvane " TOLVANE_VERSION "\n");
   if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) return 0;
-  return messages.report({"Failed to write standard output", false});
+  return messages.report(texts::standard_output_not_written());
 }
 
 }  // namespace tolvane

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "main/messages.h"
-#include "main/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

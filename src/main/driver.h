@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
-#include "main/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 
-/// The process: makes refused writes failures, takes the command line, runs, and reports what
-/// runs out of memory outside the reader and the table writer. Returns the exit status.
-int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err);
+/// The process on `system`: makes refused writes failures, takes the command line, runs, and
+/// reports what runs out of memory outside the reader and the table writer. Returns the exit
+/// status.
+int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE* err,
+               platform::Platform& system);
 
 }  // namespace tolvane

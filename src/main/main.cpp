@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "main/driver.h"
-#include "main/platform.h"
+#include "platform/platform.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
-  return tolvane::main_entry(argc, argv, stdout, stderr);
+  return tolvane::main_entry(argc, argv, stdout, stderr, tolvane::platform::system());
 }

@@ -1,5 +1,7 @@
 #include "main/messages.h"
 
+#include "main/texts.h"
+
 namespace tolvane {
 
 namespace {
@@ -36,16 +38,9 @@ void write_message(std::FILE* stream, std::string_view text, Framing framing) {
 
 }  // namespace
 
-std::string text_with(std::string_view text, std::string_view name) { return std::string(text).append(name); }
-
-Failure log_write_failed() { return {text_with("Failed to write file: ", kLogName), false}; }
-
-bool same_file(const std::optional<platform::FileId>& a, const std::optional<platform::FileId>& b) {
-  return a && b && *a == *b;
-}
-
-Messages::Messages(std::FILE* out, std::FILE* err, std::string_view line_end)
-    : out_(out), err_(err), line_end_(line_end) {}
+Messages::Messages(std::FILE* out, std::FILE* err, std::string_view line_end,
+                   const platform::Platform& system)
+    : out_(out), err_(err), line_end_(line_end), system_(system) {}
 
 // Written through two descriptors at two offsets, a console stream that is one of the run's files
 // would make that file a mixture of both; the log holds every message the stream would have
@@ -53,7 +48,7 @@ Messages::Messages(std::FILE* out, std::FILE* err, std::string_view line_end)
 void Messages::mute_console_on(const std::optional<platform::FileId>& file) {
   if (!file || !file->on_disk) return;
   for (std::FILE** stream : {&out_, &err_}) {
-    if (*stream != nullptr && same_file(platform::identify(*stream), file)) *stream = nullptr;
+    if (*stream != nullptr && platform::same_file(system_.identify(*stream), file)) *stream = nullptr;
   }
 }
 
@@ -78,7 +73,7 @@ Outcome Messages::to_log(std::string_view text, Framing framing) {
       })) {
     return std::nullopt;
   }
-  return log_write_failed();
+  return texts::log_not_written();
 }
 
 }  // namespace tolvane

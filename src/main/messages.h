@@ -1,5 +1,5 @@
 // The run's messages: how each is set off by newlines, and where it goes: its console stream
-// first, then the log once the log is open.
+// first, then the log once the log is open. What they say is in texts.h.
 #pragma once
 
 #include <cstdio>
@@ -7,14 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "main/platform.h"
-#include "table/table.h"
+#include "platform/platform.h"
+#include "table/line_sink.h"
 
 namespace tolvane {
-
-/// The tool's own files, by the names messages give them.
-inline constexpr char kLogName[] = "tolvane.log";
-inline constexpr char kOutputName[] = "tolvane.txt";
 
 /// How a message is set off by newlines; every newline is followed by a flush.
 enum class Framing {
@@ -33,20 +29,11 @@ struct Failure {
 /// What a step of the run came to: nothing, or the failure that ends the run.
 using Outcome = std::optional<Failure>;
 
-/// `text` followed by `name`.
-std::string text_with(std::string_view text, std::string_view name);
-
-/// The failure of a write to the log, said on standard error alone.
-Failure log_write_failed();
-
-/// Whether two files are known to be one: both identified, and the same.
-bool same_file(const std::optional<platform::FileId>& a, const std::optional<platform::FileId>& b);
-
 /// The run's messages: each goes to its console stream, then to the log once it is open. A failed
 /// console write is ignored; a failed log write ends the run.
 class Messages {
  public:
-  Messages(std::FILE* out, std::FILE* err, std::string_view line_end);
+  Messages(std::FILE* out, std::FILE* err, std::string_view line_end, const platform::Platform& system);
 
   /// Silences each console stream that is `file` itself, on disk, by redirection or a link.
   void mute_console_on(const std::optional<platform::FileId>& file);
@@ -67,6 +54,7 @@ class Messages {
   std::FILE* out_;  // nullptr once muted
   std::FILE* err_;
   std::string_view line_end_;
+  const platform::Platform& system_;
   LineSink* log_ = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // extended-length form where it is long.
 #include <windows.h>
 
-#include "main/long_path.h"
+#include "platform/long_path.h"
 
 namespace tolvane::platform {
 

@@ -5,10 +5,11 @@
 #include <io.h>
 
 #include <cstring>
+#include <utility>
 
-#include "main/long_path.h"
-#include "main/platform.h"
-#include "main/write_fully.h"
+#include "platform/long_path.h"
+#include "platform/platform.h"
+#include "platform/write_fully.h"
 
 namespace tolvane::platform {
 
@@ -33,11 +34,6 @@ std::string ansi(const std::wstring& wide) {
   return narrow;
 }
 
-// The tool's own files are handles kept as integers.
-HANDLE handle_of(OwnFile file) {
-  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
-}
-
 // The file's identity: its volume and its index on that volume.
 std::optional<FileId> identify_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -45,53 +41,6 @@ std::optional<FileId> identify_handle(HANDLE handle) {
   return FileId{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
                 GetFileType(handle) == FILE_TYPE_DISK};
 }
-
-}  // namespace
-
-// Every name reaches the system through system_name, so that a file deep in a tree opens
-// whatever the length of its full path; messages show it as typed.
-FileName fixed_name(const char* name) {
-  return {system_name(std::wstring(name, name + std::strlen(name))), name};
-}
-
-std::vector<FileName> take_arguments(int argc, wchar_t** argv) {
-  std::vector<FileName> arguments;
-  for (int at = 1; at < argc; ++at) arguments.push_back({system_name(argv[at]), ansi(argv[at])});
-  return arguments;
-}
-
-CommandLineConventions command_line_conventions() { return {"/?", ".\\"}; }
-
-TextConventions text_conventions() { return {"\r\n", true}; }
-
-// Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;
-// the write just fails.
-void ignore_write_signals() {}
-
-std::FILE* open_for_reading(const FileName& name) { return _wfopen(name.native.c_str(), L"rb"); }
-
-bool close_file(std::FILE* file) { return std::fclose(file) == 0; }
-
-// Others may only read it meanwhile. Windows refuses this open while any other handle can write
-// the file, by whatever name or hard link it was opened, and refuses others' opens for writing
-// while it lasts.
-OwnFile hold_for_writing(const FileName& name) {
-  HANDLE handle = CreateFileW(name.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kNoFile;
-  return reinterpret_cast<OwnFile>(handle);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-}
-
-// Nothing is held: Windows lets no one remove or rename the log or the table, which are held
-// without delete sharing, so holding them is enough.
-FolderHold hold_current_folder() { return {}; }
-
-bool empty_file(OwnFile file) {
-  HANDLE handle = handle_of(file);
-  return GetFileType(handle) != FILE_TYPE_DISK || SetEndOfFile(handle) != 0;
-}
-
-namespace {
 
 // One WriteFile, of at most 1 GiB: how many bytes it wrote, or -1 if it failed.
 long long write_some(HANDLE handle, std::string_view bytes) {
@@ -119,30 +68,98 @@ bool finish_write(HANDLE handle, std::string_view bytes, long long first) {
       [handle](std::size_t written) { cut_back(handle, written); });
 }
 
+// A handle the tool writes through, held by its sharing: others may only read the file meanwhile.
+class WindowsFile final : public HeldFile {
+ public:
+  WindowsFile() = default;
+  ~WindowsFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) (void)CloseHandle(handle_);
+  }
+  WindowsFile(const WindowsFile&) = delete;
+  WindowsFile& operator=(const WindowsFile&) = delete;
+
+  // Windows refuses this open while any other handle can write the file, by whatever name or hard
+  // link it was opened, and refuses others' opens for writing while it lasts. No delete sharing:
+  // no one removes or renames the file meanwhile.
+  bool hold(const wchar_t* name) {
+    handle_ = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
+
+  bool write_line(std::string_view line) override {
+    const long long first = write_some(handle_, line);
+    return first == static_cast<long long>(line.size()) || finish_write(handle_, line, first);
+  }
+
+  bool empty() override { return GetFileType(handle_) != FILE_TYPE_DISK || SetEndOfFile(handle_) != 0; }
+
+  [[nodiscard]] std::optional<FileId> identify() const override { return identify_handle(handle_); }
+
+  bool close() override { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+class Windows final : public Platform {
+ public:
+  // Every name reaches the system through system_name, so that a file deep in a tree opens
+  // whatever the length of its full path; messages show it as typed.
+  [[nodiscard]] FileName fixed_name(const char* name) const override {
+    return {system_name(std::wstring(name, name + std::strlen(name))), name};
+  }
+
+  [[nodiscard]] std::vector<FileName> take_arguments(int argc, wchar_t** argv) const override {
+    std::vector<FileName> arguments;
+    for (int at = 1; at < argc; ++at) arguments.push_back({system_name(argv[at]), ansi(argv[at])});
+    return arguments;
+  }
+
+  [[nodiscard]] CommandLineConventions command_line_conventions() const override { return {"/?", ".\\"}; }
+
+  [[nodiscard]] TextConventions text_conventions() const override { return {"\r\n", true}; }
+
+  // Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;
+  // the write just fails.
+  void ignore_write_signals() override {}
+
+  std::FILE* open_for_reading(const FileName& name) override { return _wfopen(name.native.c_str(), L"rb"); }
+
+  bool close(std::FILE* file) override { return std::fclose(file) == 0; }
+
+  std::unique_ptr<HeldFile> hold_for_writing(const FileName& name) override {
+    // Made before the file is opened, so that running out of memory leaves nothing open.
+    auto file = std::make_unique<WindowsFile>();
+    if (!file->hold(name.native.c_str())) return nullptr;
+    return file;
+  }
+
+  // Nothing is held: Windows lets no one remove or rename the log or the table, which are held
+  // without delete sharing, so holding them is enough.
+  FolderHold hold_current_folder() override { return {}; }
+
+  [[nodiscard]] std::optional<FileId> identify(const FileName& name) const override {
+    // No access asked for: only the file's identity is read, whatever its permissions or sharing.
+    HANDLE handle =
+        CreateFileW(name.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::optional<FileId> id = identify_handle(handle);
+    if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
+    return id;
+  }
+
+  [[nodiscard]] std::optional<FileId> identify(std::FILE* file) const override {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands out its handles as integers
+    return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+  }
+};
+
 }  // namespace
 
-bool write_all(OwnFile file, std::string_view bytes) {
-  HANDLE handle = handle_of(file);
-  const long long first = write_some(handle, bytes);
-  return first == static_cast<long long>(bytes.size()) || finish_write(handle, bytes, first);
+Platform& system() {
+  static Windows windows;
+  return windows;
 }
-
-bool close_file(OwnFile file) { return CloseHandle(handle_of(file)) != 0; }
-
-std::optional<FileId> identify(const FileName& name) {
-  // No access asked for: only the file's identity is read, whatever its permissions or sharing.
-  HANDLE handle = CreateFileW(name.native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  const std::optional<FileId> id = identify_handle(handle);
-  if (handle != INVALID_HANDLE_VALUE) (void)CloseHandle(handle);
-  return id;
-}
-
-std::optional<FileId> identify(std::FILE* file) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands out its handles as integers
-  return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
-}
-
-std::optional<FileId> identify(OwnFile file) { return identify_handle(handle_of(file)); }
 
 }  // namespace tolvane::platform

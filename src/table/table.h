@@ -4,21 +4,9 @@
 #include <string_view>
 
 #include "table/designator_map.h"
+#include "table/line_sink.h"
 
 namespace tolvane {
-
-/// A file the table is written to, a line at a time.
-class LineSink {
- public:
-  /// Writes `line`, its line end included, in one piece; false if it could not all be written.
-  virtual bool write_line(std::string_view line) = 0;
-
- protected:
-  LineSink() = default;
-  ~LineSink() = default;
-  LineSink(const LineSink&) = default;
-  LineSink& operator=(const LineSink&) = default;
-};
 
 /// How writing the table ended. A failed log takes nothing more, but the rows go on to the output
 /// file; a failed output file, or running out of memory, stops the writing at once.

@@ -1,5 +1,6 @@
-// The run driver's failures that no real file system gives on every platform: closing a file
-// that fails, and running out of memory at every allocation in turn.
+// The run driver on the real platform, but for the conventions a test chooses and the failures
+// that no real file system gives on every platform: closing a file that fails, and running out of
+// memory at every allocation in turn.
 #include "main/driver.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <set>
 #include <string>
 
-#include "main/fake_platform.h"
 #include "support/failing_new.h"
 #include "support/test_directory.h"
 
@@ -18,6 +18,70 @@ namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::FileName;
+using platform::HeldFile;
+
+/// The system's platform, with the text and command-line conventions a test sets (at first POSIX's,
+/// on every platform) and a close that fails, after really closing, for the file a test names.
+class TestPlatform final : public platform::Platform {
+ public:
+  platform::TextConventions text{"\n", false};
+  platform::CommandLineConventions command_line{"", "./"};
+  std::string failing_close;  // the name, as messages show it, whose close fails; "" for none
+
+  [[nodiscard]] FileName fixed_name(const char* name) const override { return real().fixed_name(name); }
+  [[nodiscard]] std::vector<FileName> take_arguments(int argc, platform::NativeChar** argv) const override {
+    return real().take_arguments(argc, argv);
+  }
+  [[nodiscard]] platform::CommandLineConventions command_line_conventions() const override {
+    return command_line;
+  }
+  [[nodiscard]] platform::TextConventions text_conventions() const override { return text; }
+  void ignore_write_signals() override { real().ignore_write_signals(); }
+
+  std::FILE* open_for_reading(const FileName& name) override {
+    std::FILE* file = real().open_for_reading(name);
+    if (name.shown == failing_close) failing_input_ = file;
+    return file;
+  }
+  bool close(std::FILE* file) override {
+    const bool fails = file == failing_input_;
+    if (fails) failing_input_ = nullptr;
+    return real().close(file) && !fails;
+  }
+
+  std::unique_ptr<HeldFile> hold_for_writing(const FileName& name) override {
+    std::unique_ptr<HeldFile> file = real().hold_for_writing(name);
+    if (file == nullptr || name.shown != failing_close) return file;
+    return std::make_unique<FailingClose>(std::move(file));
+  }
+  platform::FolderHold hold_current_folder() override { return real().hold_current_folder(); }
+
+  [[nodiscard]] std::optional<platform::FileId> identify(const FileName& name) const override {
+    return real().identify(name);
+  }
+  [[nodiscard]] std::optional<platform::FileId> identify(std::FILE* file) const override {
+    return real().identify(file);
+  }
+
+ private:
+  /// A held file whose close fails, once it has really closed it.
+  class FailingClose final : public HeldFile {
+   public:
+    explicit FailingClose(std::unique_ptr<HeldFile> file) : file_(std::move(file)) {}
+    bool write_line(std::string_view line) override { return file_->write_line(line); }
+    bool empty() override { return file_->empty(); }
+    [[nodiscard]] std::optional<platform::FileId> identify() const override { return file_->identify(); }
+    bool close() override { return file_->close() && false; }
+
+   private:
+    std::unique_ptr<HeldFile> file_;
+  };
+
+  static platform::Platform& real() { return platform::system(); }
+
+  std::FILE* failing_input_ = nullptr;
+};
 
 /// The bytes of a file.
 std::optional<std::string> contents(const char* name, const char* mode = "rb") {
@@ -64,19 +128,11 @@ class Driver : public ::testing::Test {
     (void)std::fclose(input);
   }
 
-  void TearDown() override {
-    test_support::fail_close_of("");
-    test_support::set_text_conventions({"\n", false});
-    test_support::set_command_line_conventions({"", "./"});
-  }
-
   /// Runs the tool as `tolvane in.inp`, failing the `nth` allocation (0: none).
-  static Outcome run_tool(std::size_t failing_allocation = 0) {
-    return run_tool("in.inp", failing_allocation);
-  }
+  Outcome run_tool(std::size_t failing_allocation = 0) { return run_tool("in.inp", failing_allocation); }
 
   /// Runs the tool as `tolvane ARGUMENT`, failing the `nth` allocation (0: none).
-  static Outcome run_tool(const char* argument, std::size_t failing_allocation = 0) {
+  Outcome run_tool(const char* argument, std::size_t failing_allocation = 0) {
     fs::remove("tolvane.log");
     fs::remove("tolvane.txt");
     std::FILE* out = std::fopen("console.out", "w+");
@@ -87,7 +143,7 @@ class Driver : public ::testing::Test {
     Outcome run;
     {
       const test_support::FailingAllocations failing(failing_allocation);
-      run.status = main_entry(2, argv, out, err);
+      run.status = main_entry(2, argv, out, err, system_);
       run.allocations = test_support::allocations_counted();
     }
     (void)std::fclose(out);
@@ -99,6 +155,8 @@ class Driver : public ::testing::Test {
     run.table = contents("tolvane.txt");
     return run;
   }
+
+  TestPlatform system_;
 
  private:
   test_support::TestDirectory directory_{"tolvane-driver-"};
@@ -123,7 +181,7 @@ std::string crlf(const std::string& text) {
 // The platform's text conventions reach the log, the table and the reader: Windows' CR LF line
 // ends in both files (the console makes its own), and a 0x1A that ends the record file.
 TEST_F(Driver, FollowsThePlatformsTextConventions) {
-  test_support::set_text_conventions({"\r\n", true});
+  system_.text = {"\r\n", true};
   Outcome result = run_tool();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kCompleteOut);
@@ -136,7 +194,7 @@ TEST_F(Driver, FollowsThePlatformsTextConventions) {
   (void)std::fclose(input);
   result = run_tool();
   EXPECT_EQ(result.table, crlf(kRows));
-  test_support::set_text_conventions({"\n", false});
+  system_.text = {"\n", false};
   result = run_tool();
   EXPECT_EQ(result.table, "\x1aR1    C1\nR1    C9\nU1    U2\n");
 }
@@ -144,7 +202,7 @@ TEST_F(Driver, FollowsThePlatformsTextConventions) {
 // A platform's own help switch asks for help as --help does, without creating the log, and the help
 // names the switch and spells a record file named --help with that platform's folder.
 TEST_F(Driver, APlatformsHelpSwitchAsksForHelp) {
-  test_support::set_command_line_conventions({"/?", ".\\"});
+  system_.command_line = {"/?", ".\\"};
   const Outcome result = run_tool("/?");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("\n  /?           the same as --help\n"), std::string::npos) << result.out;
@@ -153,7 +211,7 @@ TEST_F(Driver, APlatformsHelpSwitchAsksForHelp) {
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(result.log.has_value());
   // Without the switch, /? is a record file name.
-  test_support::set_command_line_conventions({"", "./"});
+  system_.command_line = {"", "./"};
   EXPECT_EQ(run_tool("/?").err, framed("Unable to open file: /?"));
 }
 
@@ -175,7 +233,7 @@ TEST_F(Driver, ClosingAFileThatFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    test_support::fail_close_of(c.file);
+    system_.failing_close = c.file;
     const Outcome result = run_tool();
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, kCompleteOut);
@@ -244,16 +302,14 @@ TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
     std::FILE* out = std::fopen("console.out", "w");
     std::FILE* err = std::fopen("tolvane.txt", "a");
     ASSERT_NE(err, nullptr);
-    test_support::name_stream(err, "tolvane.txt");
     fs::path::string_type program = fs::path("tolvane").native();
     fs::path::string_type input = fs::path("in.inp").native();
     platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
     int status = 0;
     {
       const test_support::FailingAllocations failing(nth);
-      status = main_entry(2, argv, out, err);
+      status = main_entry(2, argv, out, err, system_);
     }
-    test_support::name_stream(err, "");
     (void)std::fclose(out);
     (void)std::fclose(err);
     const std::string table = contents("tolvane.txt").value_or("");

@@ -1,5 +1,5 @@
 // Names for files whose full path passes Windows' classic path limit, counted in UTF-16 units.
-#include "main/long_path.h"
+#include "platform/long_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,17 @@
 // The platform layer on the system it runs on, without the driver: the names it hands the system,
 // holding a file for one process, cutting back a write that fails part way, and telling files
 // apart. (The driver's own tests run on a stand-in platform.)
-#include "main/platform.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +19,7 @@
 #include "support/test_directory.h"
 
 #ifdef _WIN32
-#include "main/long_path.h"
+#include "platform/long_path.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -33,9 +35,11 @@ namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::fixed_name;
-using platform::kNoFile;
-using platform::OwnFile;
+using platform::HeldFile;
+
+platform::Platform& os() { return platform::system(); }
+platform::FileName fixed_name(const char* name) { return os().fixed_name(name); }
+std::unique_ptr<HeldFile> held(const char* name) { return os().hold_for_writing(fixed_name(name)); }
 
 std::string contents(const fs::path& name) {
   std::ifstream file(name, std::ios::binary);
@@ -57,48 +61,42 @@ class Platform : public ::testing::Test {
 // can be held again.
 TEST_F(Platform, AHeldFileIsRefusedToASecondHolderAndKeepsItsBytes) {
   write_file("held.log", "old bytes");
-  const OwnFile first = platform::hold_for_writing(fixed_name("held.log"));
-  ASSERT_NE(first, kNoFile);
-  const OwnFile second = platform::hold_for_writing(fixed_name("held.log"));
-  EXPECT_EQ(second, kNoFile) << "held twice";
-  if (second != kNoFile) (void)platform::close_file(second);
+  const std::unique_ptr<HeldFile> first = held("held.log");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(held("held.log"), nullptr) << "held twice";
   EXPECT_EQ(contents("held.log"), "old bytes");
 
-  const OwnFile beside = platform::hold_for_writing(fixed_name("beside.txt"));
-  ASSERT_NE(beside, kNoFile);
-  EXPECT_TRUE(platform::write_all(beside, "row\n"));
-  EXPECT_TRUE(platform::close_file(beside));
+  const std::unique_ptr<HeldFile> beside = held("beside.txt");
+  ASSERT_NE(beside, nullptr);
+  EXPECT_TRUE(beside->write_line("row\n"));
+  EXPECT_TRUE(beside->close());
   EXPECT_EQ(contents("beside.txt"), "row\n");
 
-  EXPECT_TRUE(platform::empty_file(first));
-  EXPECT_TRUE(platform::write_all(first, "new"));
-  EXPECT_TRUE(platform::close_file(first));
+  EXPECT_TRUE(first->empty());
+  EXPECT_TRUE(first->write_line("new"));
+  EXPECT_TRUE(first->close());
   EXPECT_EQ(contents("held.log"), "new");
 
-  const OwnFile again = platform::hold_for_writing(fixed_name("held.log"));
-  EXPECT_NE(again, kNoFile) << "still held after it was closed";
-  if (again != kNoFile) (void)platform::close_file(again);
+  EXPECT_NE(held("held.log"), nullptr) << "still held after it was closed";
 }
 
 // The current folder is held for one process, whatever becomes of the names in it: a second
 // holder is refused while the first holds it, and not once it lets go. Windows holds no folder
 // (it lets no one remove or rename a held file): there nothing is held and nothing refused.
 TEST_F(Platform, AHeldFolderIsRefusedToASecondHolder) {
-  const platform::FolderHold first = platform::hold_current_folder();
+  platform::FolderHold first = os().hold_current_folder();
   EXPECT_FALSE(first.refused);
-  const platform::FolderHold second = platform::hold_current_folder();
-  if (second.file != kNoFile) (void)platform::close_file(second.file);
+  const platform::FolderHold second = os().hold_current_folder();
 #ifdef _WIN32
-  EXPECT_EQ(first.file, kNoFile);
+  EXPECT_EQ(first.hold, nullptr);
   EXPECT_FALSE(second.refused);
 #else
-  ASSERT_NE(first.file, kNoFile);
+  ASSERT_NE(first.hold, nullptr);
   EXPECT_TRUE(second.refused) << "held twice";
-  EXPECT_EQ(second.file, kNoFile);
-  EXPECT_TRUE(platform::close_file(first.file));
-  const platform::FolderHold again = platform::hold_current_folder();
+  EXPECT_EQ(second.hold, nullptr);
+  first.hold.reset();
+  const platform::FolderHold again = os().hold_current_folder();
   EXPECT_FALSE(again.refused) << "still held after it was let go";
-  if (again.file != kNoFile) (void)platform::close_file(again.file);
 #endif
 }
 
@@ -114,14 +112,14 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   fs::create_hard_link("a.txt", "hard");
   same_names.insert(same_names.end(), {"symbolic", "hard"});
 #endif
-  const std::optional<platform::FileId> a = platform::identify(fixed_name("a.txt"));
+  const std::optional<platform::FileId> a = os().identify(fixed_name("a.txt"));
   ASSERT_TRUE(a.has_value());
   EXPECT_TRUE(a->on_disk);
   for (const std::string& name : same_names) {
-    EXPECT_EQ(platform::identify(fixed_name(name.c_str())), a) << name;
+    EXPECT_EQ(os().identify(fixed_name(name.c_str())), a) << name;
   }
-  EXPECT_NE(platform::identify(fixed_name("b.txt")), a);
-  EXPECT_EQ(platform::identify(fixed_name("none.txt")), std::nullopt);
+  EXPECT_NE(os().identify(fixed_name("b.txt")), a);
+  EXPECT_EQ(os().identify(fixed_name("none.txt")), std::nullopt);
 #ifndef _WIN32
   // The same index on two volumes is two files: the roots of the system's own file systems (proc,
   // sysfs, devpts, …) share theirs, and at least two of them are mounted anywhere the tests run.
@@ -140,20 +138,19 @@ TEST_F(Platform, OneFileByTwoNamesIsOneFile) {
   }
   ASSERT_FALSE(pairs.empty()) << "no two volumes with one index to compare";
   for (const auto& [first, second] : pairs) {
-    EXPECT_NE(platform::identify(fixed_name(first.c_str())), platform::identify(fixed_name(second.c_str())))
+    EXPECT_NE(os().identify(fixed_name(first.c_str())), os().identify(fixed_name(second.c_str())))
         << first << " and " << second;
   }
 #endif
 
   // An open file is the file its name reaches.
-  std::FILE* read = platform::open_for_reading(fixed_name("a.txt"));
+  std::FILE* read = os().open_for_reading(fixed_name("a.txt"));
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(platform::identify(read), a);
-  EXPECT_TRUE(platform::close_file(read));
-  const OwnFile written = platform::hold_for_writing(fixed_name(same_names.back().c_str()));
-  ASSERT_NE(written, kNoFile);
-  EXPECT_EQ(platform::identify(written), a);
-  EXPECT_TRUE(platform::close_file(written));
+  EXPECT_EQ(os().identify(read), a);
+  EXPECT_TRUE(os().close(read));
+  const std::unique_ptr<HeldFile> written = held(same_names.back().c_str());
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->identify(), a);
 }
 
 constexpr char kRow[] = "R1000    N1000\n";  // 15 bytes: no file size limit in KiB is a whole number of them
@@ -163,15 +160,13 @@ constexpr char kAfterCut[] = "x";
 /// Writes rows to cut.txt until a write fails, or a few past `limit` bytes, and then kAfterCut;
 /// whether a row was refused and kAfterCut then written.
 bool write_rows_until_refused(std::size_t limit) {
-  const OwnFile file = platform::hold_for_writing(fixed_name("cut.txt"));
-  if (file == kNoFile) return false;
+  const std::unique_ptr<HeldFile> file = held("cut.txt");
+  if (file == nullptr) return false;
   bool refused = false;
   for (std::size_t row = 0; row < limit / (sizeof kRow - 1) + 3 && !refused; ++row) {
-    refused = !platform::write_all(file, kRow);
+    refused = !file->write_line(kRow);
   }
-  const bool written_on = refused && platform::write_all(file, kAfterCut);
-  (void)platform::close_file(file);
-  return written_on;
+  return refused && file->write_line(kAfterCut);
 }
 
 /// What a file size limit of `limit` bytes leaves of the rows: as many as fit whole, and then
@@ -206,7 +201,7 @@ TEST_F(Platform, AWriteThatFailsPartWayIsCutBack) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    platform::ignore_write_signals();
+    os().ignore_write_signals();
     rlimit limit{};
     (void)getrlimit(RLIMIT_FSIZE, &limit);
     rlimit lowered = limit;
@@ -224,33 +219,43 @@ TEST_F(Platform, AWriteThatFailsPartWayIsCutBack) {
   expect_whole_rows(kLimit);
 }
 
-// A write that a signal interrupts is tried again, as often as it is interrupted: a pipe that is
+// A write that a signal interrupts is tried again, as often as it is interrupted: a FIFO that is
 // full makes each write wait, a timer interrupts it every few milliseconds (its handler installed
-// without SA_RESTART, so that the system does not retry by itself), and a child empties the pipe
+// without SA_RESTART, so that the system does not retry by itself), and a child empties the FIFO
 // only after several interruptions.
 TEST_F(Platform, AnInterruptedWriteIsTriedAgain) {
-  int ends[2] = {-1, -1};
-  ASSERT_EQ(pipe(ends), 0);
-  const int flags = fcntl(ends[1], F_GETFL);
-  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags | O_NONBLOCK), 0);
+  ASSERT_EQ(mkfifo("full", 0600), 0);
+  const int reader = open("full", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::unique_ptr<HeldFile> file = held("full");
+  ASSERT_NE(file, nullptr);
+  const int filler = open("full", O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
   const std::string block(4096, 'x');
   std::size_t filled = 0;
-  for (ssize_t taken = 0; (taken = write(ends[1], block.data(), block.size())) > 0;) {
+  for (ssize_t taken = 0; (taken = write(filler, block.data(), block.size())) > 0;) {
     filled += static_cast<std::size_t>(taken);
   }
-  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags), 0);
+  (void)close(filler);
   (void)std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    (void)close(ends[1]);
+    // Reads what was filled and the row, polling for at most a few seconds.
     usleep(200 * 1000);
     char sink[4096];
-    while (read(ends[0], sink, sizeof sink) > 0) {
+    std::size_t left = filled + 4;
+    for (int polls = 0; left > 0 && polls < 300; ++polls) {
+      const ssize_t got = read(reader, sink, sizeof sink);
+      if (got > 0) {
+        left -= std::min(left, static_cast<std::size_t>(got));
+      } else {
+        usleep(10 * 1000);
+      }
     }
     std::_Exit(0);
   }
-  (void)close(ends[0]);
+  (void)close(reader);
   struct sigaction interrupt {};
   interrupt.sa_handler = [](int) {};
   struct sigaction before {};
@@ -258,10 +263,9 @@ TEST_F(Platform, AnInterruptedWriteIsTriedAgain) {
   const itimerval every_10ms{{0, 10000}, {0, 10000}};
   const itimerval stopped{};
   ASSERT_EQ(setitimer(ITIMER_REAL, &every_10ms, nullptr), 0);
-  const bool written = platform::write_all(ends[1], "row\n");
+  const bool written = file->write_line("row\n");
   (void)setitimer(ITIMER_REAL, &stopped, nullptr);
   (void)sigaction(SIGALRM, &before, nullptr);
-  (void)close(ends[1]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_GT(filled, 0U);
@@ -297,7 +301,7 @@ TEST_F(Platform, LongNamesReachTheSystemInTheirExtendedLengthForm) {
   std::vector<wchar_t*> argv;
   for (std::wstring& argument : command_line) argv.push_back(argument.data());
   const std::vector<platform::FileName> arguments =
-      platform::take_arguments(static_cast<int>(argv.size()), argv.data());
+      os().take_arguments(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(arguments.size(), cases.size());
 
   for (std::size_t at = 0; at < cases.size(); ++at) {

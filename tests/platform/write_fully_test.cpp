@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/write_fully.h"
+#include "platform/write_fully.h"
 
 namespace tolvane {
 namespace {

@@ -1,0 +1,48 @@
+// Every message the tool writes, named by what happened; the help and the version are the command
+// line's (command_line.cpp), the table's heading the table's (table.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/messages.h"
+
+namespace tolvane::texts {
+
+/// The tool's own files, by the names messages give them.
+inline constexpr char kLogName[] = "tolvane.log";
+inline constexpr char kTableName[] = "tolvane.txt";
+
+// Progress, on standard output and in the log.
+std::string opening_input(std::string_view path);
+std::string opening_table();
+std::string reading_input(std::string_view path);
+std::string closing_input(std::string_view path);
+std::string closing_table();
+
+// Failures of a run.
+/// The log cannot be had: on standard error alone.
+Failure log_not_opened();
+/// No record file was named.
+Failure usage();
+Failure input_not_opened(std::string_view path);
+/// The record file is the file named `name`, one of the tool's own; `logged` where the log may
+/// take the message.
+Failure input_is_own_file(std::string_view name, bool logged);
+Failure table_not_opened();
+Failure input_not_read(std::string_view path);
+Failure out_of_memory_reading(std::string_view path);
+Failure out_of_memory_writing();
+/// The table is not as written; `logged` where the log may take the message.
+Failure table_not_written(bool logged = true);
+/// The log is not as written: on standard error alone.
+Failure log_not_written();
+
+// Failures of any request.
+/// The help or the version could not be written.
+Failure standard_output_not_written();
+/// Memory ran out outside the reader and the table writer: on standard error alone, and short
+/// enough to need no allocation.
+Failure out_of_memory();
+
+}  // namespace tolvane::texts

@@ -2,7 +2,7 @@
 // and holds it to the plain rules: its table must be the one the line-at-a-time model makes, with either line
 // scanner, with a byte 0x1A ending the input or not, whatever pieces the input arrives in and however often
 // long lines are shrunk, and no designator may hold a backslash or a line end. Each piece comes from a heap
-// buffer of its own, freed as soon as feed returns, so that a name still held as a view into fed bytes is a
+// buffer of its own, freed as soon as it is parsed, so that a name still held as a view into those bytes is a
 // use after free under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "reader/reader.h"
+#include "reader/file_text.h"
 #include "reader/record_parser.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using test_support::Pairs;
 using test_support::pairs_of;
 
-/// Parses `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
+/// Reads the file `input` fed in pieces of `piece` bytes (all at once when 0) with either scanner, which
 /// must agree, shrinking long lines from `first_shrink` bytes on.
 Pairs parse(std::string_view input, std::size_t piece = 0, bool eof_byte_ends_input = false,
             std::size_t first_shrink = kFirstShrink) {
@@ -159,7 +160,7 @@ void expect_tables_under_either_rule(const std::vector<EofCase>& cases) {
 }
 
 // Where a byte 0x1A ends the input (Windows' text files) and where it is data, wherever it falls.
-TEST(RecordParser, ByteOneAEndsTheInputWhereThatIsTheRule) {
+TEST(FileText, ByteOneAEndsTheInputWhereThatIsTheRule) {
   expect_tables_under_either_rule({
       {"first byte of the file", "\x1ahdr\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
       {"in the title", "hd\x1ar\nU1\\\\\nU2\\\\\\\n", {}, {{"U1", "U2"}}},
@@ -191,7 +192,7 @@ std::string as_utf16(std::string_view utf8, bool big_endian) {
 // A file with a UTF-16 byte order mark is read as the text it holds: every case whose input is
 // UTF-8 gives its table from that text saved as UTF-16 in either byte order, cut anywhere (an odd
 // byte, half a surrogate pair), under either 0x1A rule.
-TEST(RecordParser, AUtf16FileIsReadAsTheTextItHolds) {
+TEST(FileText, AUtf16FileIsReadAsTheTextItHolds) {
   std::vector<Case> cases = kCases;
   cases.push_back({"beyond the Basic Multilingual Plane",
                    "hdr\n\xf0\x9f\x98\x80\xce\xa9\\\\\n\xe9\x83\xa8\\\\\\\n",
@@ -214,7 +215,7 @@ TEST(RecordParser, AUtf16FileIsReadAsTheTextItHolds) {
 }
 
 // Only the first two bytes decide how a file is read, and only a UTF-16 mark changes it.
-TEST(RecordParser, TheFirstTwoBytesDecideTheEncoding) {
+TEST(FileText, TheFirstTwoBytesDecideTheEncoding) {
   const std::string records = "hdr\nU1\\\\\nU2\\\\\\\n";
   std::string utf32;  // the records as UTF-32 LE after its mark, FF FE 00 00
   for (const char c : records) utf32 += std::string{c, '\0', '\0', '\0'};
@@ -246,15 +247,15 @@ TEST(RecordParser, TheFirstTwoBytesDecideTheEncoding) {
   });
 }
 
-// Once a 0x1A has ended the input, the parser says so and takes nothing more.
-TEST(RecordParser, FeedSaysWhenTheInputHasEnded) {
-  DesignatorMap map;
-  RecordParser parser(map, true);
-  EXPECT_TRUE(parser.feed("hdr\nU1\\\\\n"));
-  EXPECT_FALSE(parser.feed("U2\\\\\\\n\x1aR1\\\\\n"));
-  EXPECT_FALSE(parser.feed("R2\\\\\\\n"));
-  parser.finish();
-  EXPECT_EQ(pairs_of(map), (Pairs{{"U1", "U2"}}));
+// The text ends at a 0x1A where that is the rule: it says so, and makes no more text of any bytes.
+TEST(FileText, SaysWhenTheTextHasEnded) {
+  FileText text(true);
+  EXPECT_EQ(text.text_of("hdr\nU1\\\\\n"), "hdr\nU1\\\\\n");
+  EXPECT_FALSE(text.ended());
+  EXPECT_EQ(text.text_of("U2\\\\\\\n\x1aR1\\\\\n"), "U2\\\\\\\n");
+  EXPECT_TRUE(text.ended());
+  EXPECT_EQ(text.text_of("R2\\\\\\\n"), "");
+  EXPECT_EQ(text.finish(), "");
 }
 
 // Long lines are shrunk while they arrive; their class and first token must survive it.

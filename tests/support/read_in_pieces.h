@@ -1,6 +1,6 @@
-// Drives the record parser as the fuzzer and the model check do: the input fed in pieces, each
-// from a heap buffer of its own that is freed as soon as feed returns, so that a name still held
-// as a view into fed bytes is a use after free under AddressSanitizer.
+// Drives the record reader's text and parser as the fuzzer and the model check do: the input fed
+// in pieces, each from a heap buffer of its own that is freed as soon as it is parsed, so that a
+// name still held as a view into those bytes is a use after free under AddressSanitizer.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/file_text.h"
 #include "reader/parser_tuning.h"
 #include "reader/record_parser.h"
 
@@ -28,19 +29,21 @@ inline Pairs pairs_of(const DesignatorMap& map) {
   return pairs;
 }
 
-/// The table the parser makes of `input`, fed in pieces whose sizes `next_piece()` gives.
+/// The table the reader makes of the file `input`, fed in pieces whose sizes `next_piece()` gives.
 template <class NextPiece>
 Pairs read_in_pieces(std::string_view input, Scanner scanner, bool eof_byte_ends_input,
                      std::size_t first_shrink, NextPiece next_piece) {
   DesignatorMap map;
-  RecordParser parser(map, eof_byte_ends_input, ParserTuning{first_shrink, scanner});
-  while (!input.empty()) {
+  FileText text(eof_byte_ends_input);
+  RecordParser parser(map, ParserTuning{first_shrink, scanner});
+  while (!input.empty() && !text.ended()) {
     const std::size_t piece = std::min(input.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);
     std::memcpy(buffer.get(), input.data(), piece);
-    parser.feed({buffer.get(), piece});
+    parser.parse(text.text_of({buffer.get(), piece}));
     input.remove_prefix(piece);
   }
+  parser.parse(text.finish());
   parser.finish();
   return pairs_of(map);
 }

@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "${TOLVANE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# tolvane-1.1.0-Linux-x86_64.deb, .tar.gz; tolvane-1.1.0-Windows-x86_64.zip, .msi
+# tolvane-VERSION-Linux-x86_64.deb, .tar.gz; tolvane-VERSION-Windows-x86_64.zip, .msi
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 # Nothing stripped here: the executable was stripped when it was linked, so that the packages ship
 # the one the tests ran.

@@ -1,7 +1,7 @@
 # Builds the Windows installer from a folder of installed files (what the .zip holds), with wixl
 # and msibuild (Debian: apt-get install wixl msitools faketime):
 #
-#   cmake -DFILES=DIR -DVERSION=1.1.0 -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS
+#   cmake -DFILES=DIR -DVERSION=X.Y.Z -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS
 #         -DUPGRADE_CODE=GUID -DOUTPUT=PKG.msi -P cmake/msi.cmake
 #
 # CPack's External generator runs it for `cpack --preset windows` (cmake/cpack_msi.cmake); the

@@ -4,11 +4,6 @@
 #   TOLVANE_VERSION, TOLVANE_RELEASED (yes for a release, no for a build between releases),
 #   TOLVANE_RELEASE_DATE, TOLVANE_SOURCE_DATE_EPOCH and where it came from (TOLVANE_EPOCH_FROM),
 #   TOLVANE_VENDOR, TOLVANE_SUMMARY, TOLVANE_UPGRADE_CODE.
-# Versions: a release has an even patch number (1.0.0, 1.1.0, 1.1.2); between releases the version
-# is the last release's with the patch number one higher (1.1.1 after 1.1.0). So a build between
-# releases sorts after the last release and before any next one, in dpkg's, semver's and Windows
-# Installer's order alike (Windows Installer compares the first three numbers), never takes a
-# release's number, and gets a ProductCode of its own.
 
 set(TOLVANE_VENDOR "The tolvane developers")
 # Named as the packages' maintainer and, in the .deb's copyright file, as the upstream contact.
@@ -17,6 +12,8 @@ set(TOLVANE_PACKAGE_CONTACT "${TOLVANE_VENDOR}" CACHE STRING "Maintainer named i
 # .msi with the same one replaces the installed version. In upper case, as Windows Installer wants.
 set(TOLVANE_UPGRADE_CODE CD33BFF5-0A21-4F03-86F8-9A166C2FD73F)
 
+# A release has an even patch number, a build between releases an odd one (CONTRIBUTING.md,
+# "Releases and versions"): the one place that rule is applied.
 math(EXPR tolvane_patch_parity "${PROJECT_VERSION_PATCH} % 2")
 if(tolvane_patch_parity EQUAL 0)
   set(TOLVANE_RELEASED yes)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The build and CHANGELOG.md agree on what this build is: a build that calls itself a released
-# version (an even patch number) carries the date of that version's section and leaves nothing
-# Unreleased; a build between releases numbers itself one past the latest release; and the
-# packages' time stamps are the release date at midnight UTC unless SOURCE_DATE_EPOCH set them.
+# The build, CHANGELOG.md and README.md agree on what this build is: a release carries the date of
+# its section and leaves nothing Unreleased; a build between releases numbers itself one past the
+# latest release; the packages' time stamps are the release date at midnight UTC unless
+# SOURCE_DATE_EPOCH set them; and the README names no version but the build's (it says VERSION
+# where a number would go stale).
 #
-#   release.sh RELEASE-FACTS CHANGELOG
+#   release.sh RELEASE-FACTS CHANGELOG README
 set -u
 # shellcheck source=/dev/null
 source "$1"
 changelog=$2
+readme=$3
 failures=0
 ok() { echo "ok: $*"; }
 fail() {
@@ -23,8 +25,7 @@ latest=$(sed -n 's/^## \[\([0-9][0-9.]*\)\] - [0-9-]*$/\1/p' "$changelog" | head
 section_date=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9-]*\)$/\1/p" "$changelog")
 unreleased=$(awk '/^## \[Unreleased\]/ { inside = 1; next } /^## / { inside = 0 } inside && /^- /' "$changelog" | wc -l)
 
-if [ $((patch % 2)) -eq 0 ]; then
-  [ "$TOLVANE_RELEASED" = yes ] && ok "$version is a release" || fail "$version, an even patch number, is not called a release"
+if [ "$TOLVANE_RELEASED" = yes ]; then
   [ -n "$section_date" ] && ok "CHANGELOG.md has a section for $version" || fail "CHANGELOG.md has no section [$version] - DATE"
   [ "$section_date" = "$TOLVANE_RELEASE_DATE" ] && ok "the build's release date is that section's, $section_date" ||
     fail "the build's release date $TOLVANE_RELEASE_DATE, the section's ${section_date:-none}"
@@ -32,7 +33,6 @@ if [ $((patch % 2)) -eq 0 ]; then
   [ "$unreleased" -eq 0 ] && ok "nothing is Unreleased" ||
     fail "$unreleased Unreleased entries in CHANGELOG.md, but the build calls itself the released $version"
 else
-  [ "$TOLVANE_RELEASED" = no ] && ok "$version is a build between releases" || fail "$version, an odd patch number, is called a release"
   [ -z "$section_date" ] && ok "CHANGELOG.md has no section for $version" || fail "CHANGELOG.md has a section for $version, which no release may take"
   [ "$latest" = "$major.$minor.$((patch - 1))" ] && ok "one past the latest release, $latest" ||
     fail "$version is not one past the latest release in CHANGELOG.md, $latest"
@@ -47,5 +47,9 @@ case $TOLVANE_EPOCH_FROM in
   SOURCE_DATE_EPOCH) ok "the packages' time was set by SOURCE_DATE_EPOCH" ;;
   *) fail "where the packages' time came from: $TOLVANE_EPOCH_FROM" ;;
 esac
+
+# Versions the README names: package names and what --version prints.
+stale=$(grep -oE "tolvane[- ][0-9]+\.[0-9]+\.[0-9]+" "$readme" | grep -v "^tolvane[- ]$version\$" | sort -u | tr '\n' ' ')
+[ -z "$stale" ] && ok "README.md names no other version than $version" || fail "README.md names ${stale}but the build is $version"
 
 [ "$failures" -eq 0 ]

@@ -4,7 +4,7 @@
 #   cmake -DFILES=DIR -DVERSION=X.Y.Z -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS
 #         -DUPGRADE_CODE=GUID -DOUTPUT=PKG.msi -P cmake/msi.cmake
 #
-# CPack's External generator runs it for `cpack --preset windows` (cmake/cpack_msi.cmake); the
+# cmake/reproducible.cmake runs it for `cpack --preset windows`, once the .zip is made; the
 # package tests run it again with a higher VERSION to test upgrades. The same files, version and
 # EPOCH (seconds since 1970, the source's time) give the same bytes: every time in the package is
 # EPOCH's, and every code in it is made from what it names.

@@ -1,6 +1,6 @@
 # The release facts: what the packages, the tests and the scripts need to know of this release,
 # set here once and written to release-facts.env in the build folder, which every script and test
-# reads (none parses CMake's sources):
+# reads (none parses CMake's sources, but .ci/version-lands, which compares past commits' versions):
 #   TOLVANE_VERSION, TOLVANE_RELEASED (yes for a release, no for a build between releases),
 #   TOLVANE_RELEASE_DATE, TOLVANE_SOURCE_DATE_EPOCH and where it came from (TOLVANE_EPOCH_FROM),
 #   TOLVANE_VENDOR, TOLVANE_SUMMARY, TOLVANE_UPGRADE_CODE.

@@ -14,16 +14,9 @@ foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH UPGRADE_CODE OUTPUT)
     message(FATAL_ERROR "msi.cmake needs -D${variable}=…")
   endif()
 endforeach()
-foreach(tool wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime touch:coreutils)
-  string(REPLACE ":" ";" tool "${tool}")
-  list(GET tool 0 program)
-  list(GET tool 1 package)
-  string(TOUPPER "TOLVANE_${program}" variable)
-  find_program(${variable} ${program})
-  if(NOT ${variable})
-    message(FATAL_ERROR "The .msi needs ${program} (Debian: apt-get install ${package})")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_tools.cmake)
+tolvane_require_tools("The .msi and its checks" wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime
+                      touch:coreutils)
 
 # The UpgradeCode names tolvane across all its versions (cmake/release_facts.cmake): a newer .msi
 # with the same one replaces the installed version (the major upgrade in tolvane.wxs).

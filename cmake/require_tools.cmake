@@ -1,0 +1,17 @@
+# tolvane_require_tools(WHO PROGRAM:DEBIAN-PACKAGE...): finds each program, in TOLVANE_<PROGRAM>
+# (upper case), and stops naming the Debian package of the first one missing. Only a file that can
+# run counts: one that is there but cannot be executed is missing (policy CMP0109).
+cmake_policy(SET CMP0109 NEW)
+function(tolvane_require_tools who)
+  foreach(tool IN LISTS ARGN)
+    string(REPLACE ":" ";" tool "${tool}")
+    list(GET tool 0 program)
+    list(GET tool 1 package)
+    string(TOUPPER "TOLVANE_${program}" variable)
+    find_program(${variable} ${program})
+    if(NOT ${variable})
+      message(FATAL_ERROR "${who} need ${program}, which is missing or cannot run (Debian: apt-get install ${package})")
+    endif()
+    set(${variable} "${${variable}}" PARENT_SCOPE)
+  endforeach()
+endfunction()

@@ -27,12 +27,14 @@ Request request_of(int argc, platform::NativeChar** argv,
   const platform::NativeChar* first = argv[1];
   if (is_option(first, "--help") || is_option(first, conventions.help_switch)) return Request::help;
   if (is_option(first, "--version")) return Request::version;
+  if (is_option(first, "--check")) return Request::check;
   return Request::run;
 }
 
 std::string help_text(const platform::CommandLineConventions& conventions) {
   std::string text =
       "Usage: tolvane RECORD-FILE\n"
+      "       tolvane --check RECORD-FILE...\n"
       "       tolvane --help\n"
       "       tolvane --version\n"
       "Turns a renumbering record into a sorted table of old and new reference\n"
@@ -45,6 +47,9 @@ std::string help_text(const platform::CommandLineConventions& conventions) {
       "RECORD-FILE. Progress goes to standard output, failures to standard error.\n"
       "Arguments after the first are ignored.\n"
       "\n"
+      "  --check      check each RECORD-FILE named, writing no file: each finding\n"
+      "               that a table from it may be wrong goes to standard output as\n"
+      "               FILE:LINE: text, then a summary line for the file\n"
       "  --help       show this help and exit\n";
   if (!conventions.help_switch.empty()) {
     text.append("  ").append(conventions.help_switch).append("           the same as --help\n");
@@ -56,7 +61,8 @@ std::string help_text(const platform::CommandLineConventions& conventions) {
   text.append(conventions.current_folder).append("--help\n");
   text.append(
       "\n"
-      "Exit status: 0 after a complete run, 1 after any failure.\n");
+      "Exit status: 0 after a complete run, 1 after any failure. With --check:\n"
+      "0 when nothing is found, 1 when something is, 2 when a file cannot be checked.\n");
   return text;
 }
 

@@ -9,8 +9,9 @@
 
 namespace tolvane {
 
-/// What the command line asks for: a run, or instead of one, the help or the version.
-enum class Request { run, help, version };
+/// What the command line asks for: a run, or instead of one, a check of record files, the help or
+/// the version.
+enum class Request { run, check, help, version };
 
 /// The request of the first argument, matched exactly on the platform's own command line; any
 /// other first argument, and none, is a run.

@@ -1,14 +1,13 @@
 #include "main/driver.h"
 
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "main/check_files.h"
 #include "main/command_line.h"
 #include "main/messages.h"
 #include "main/texts.h"
@@ -83,14 +82,6 @@ class Run {
     return !id || same_file(system_.identify(name), id);
   }
 
-  /// Opens the record file; nullptr if it cannot be opened or is a directory, which some systems
-  /// open for reading but which is no record file.
-  std::FILE* open_record_file(const FileName& name) {
-    std::error_code error;
-    if (std::filesystem::is_directory(name.native, error)) return nullptr;
-    return system_.open_for_reading(name);
-  }
-
   platform::Platform& system_;
   Messages& messages_;
   const platform::TextConventions text_;
@@ -117,7 +108,7 @@ int Run::run(int argc, platform::NativeChar** argv) {
   const std::optional<FileId> log_id = log->identify();
   // The log is emptied only once the record file is known not to be it: emptying the log would
   // empty the record file before a byte was read.
-  InputFile input(system_, arguments.empty() ? nullptr : open_record_file(arguments.front()));
+  InputFile input(system_, arguments.empty() ? nullptr : system_.open_for_reading(arguments.front()));
   if (input.is_open()) {
     const std::optional<FileId> input_id = system_.identify(input.get());
     messages_.mute_console_on(input_id);
@@ -211,10 +202,11 @@ int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE*
                platform::Platform& system) {
   system.ignore_write_signals();
   Messages messages(out, err, system.text_conventions().line_end, system);
+  // Asked for before anything else, so that asking for help creates no log.
+  const platform::CommandLineConventions conventions = system.command_line_conventions();
+  const Request request = request_of(argc, argv, conventions);
   try {
-    // Asked for before anything else, so that asking for help creates no log.
-    const platform::CommandLineConventions conventions = system.command_line_conventions();
-    const Request request = request_of(argc, argv, conventions);
+    if (request == Request::check) return check_files(argc, argv, out, messages, system);
     if (request != Request::run) return answer(request, conventions, out, messages);
     return Run(system, messages).run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -222,7 +214,8 @@ int main_entry(int argc, platform::NativeChar** argv, std::FILE* out, std::FILE*
     // goes to standard error alone, muted as every message is: the log it may point at is gone
     // with the run, and a message that is not logged allocates nothing (the text fits a string's
     // own buffer).
-    return messages.report(texts::out_of_memory());
+    const int status = messages.report(texts::out_of_memory());
+    return request == Request::check ? kCheckFailed : status;
   }
 }
 

@@ -2,10 +2,12 @@
 // line's (command_line.cpp), the table's heading the table's (table.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "main/messages.h"
+#include "reader/check.h"
 
 namespace tolvane::texts {
 
@@ -37,6 +39,21 @@ Failure out_of_memory_writing();
 Failure table_not_written(bool logged = true);
 /// The log is not as written: on standard error alone.
 Failure log_not_written();
+
+// The check.
+/// --check with no record file named.
+Failure check_usage();
+/// The most bytes write_finding can write for `finding`.
+std::size_t finding_room(std::string_view path, const Finding& finding);
+/// Writes a finding's line at `at`, where finding_room bytes are free, its newline included:
+/// `PATH:LINE: text`, or `PATH: text` for the file as a whole; returns where it ends. Designators
+/// stand in double quotes, with `"`, tab and other control bytes escaped (`\"`, `\t`, `\x00`):
+/// they may be empty and may hold spaces.
+char* write_finding(char* at, std::string_view path, const Finding& finding);
+/// The most bytes write_check_summary can write for a file named `path`.
+std::size_t summary_room(std::string_view path);
+/// Writes a checked file's summary line at `at`, its newline included; returns where it ends.
+char* write_check_summary(char* at, std::string_view path, std::size_t pairs, std::size_t findings);
 
 // Failures of any request.
 /// The help or the version could not be written.

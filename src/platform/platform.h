@@ -119,7 +119,8 @@ class Platform {
   virtual void ignore_write_signals() = 0;
 
   /// Opens an existing file for reading, in binary mode: the reader applies the line-end rules
-  /// itself. nullptr if it cannot be opened.
+  /// itself. nullptr if it cannot be opened, or is a directory (which some systems open for
+  /// reading, but which holds no text).
   virtual std::FILE* open_for_reading(const FileName& name) = 0;
   /// Closes a file opened for reading; false if closing failed.
   virtual bool close(std::FILE* file) = 0;

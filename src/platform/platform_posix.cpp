@@ -139,7 +139,15 @@ class Posix final : public Platform {
     (void)std::signal(SIGXFSZ, SIG_IGN);
   }
 
-  std::FILE* open_for_reading(const FileName& name) override { return std::fopen(name.native.c_str(), "rb"); }
+  std::FILE* open_for_reading(const FileName& name) override {
+    std::FILE* file = std::fopen(name.native.c_str(), "rb");
+    struct stat status {};
+    if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+      (void)std::fclose(file);
+      return nullptr;
+    }
+    return file;
+  }
 
   bool close(std::FILE* file) override { return std::fclose(file) == 0; }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 // After windows.h:
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstring>
 #include <utility>
@@ -124,7 +126,15 @@ class Windows final : public Platform {
   // the write just fails.
   void ignore_write_signals() override {}
 
-  std::FILE* open_for_reading(const FileName& name) override { return _wfopen(name.native.c_str(), L"rb"); }
+  std::FILE* open_for_reading(const FileName& name) override {
+    std::FILE* file = _wfopen(name.native.c_str(), L"rb");
+    struct _stat64 status {};
+    if (file != nullptr && _fstat64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
+      (void)std::fclose(file);
+      return nullptr;
+    }
+    return file;
+  }
 
   bool close(std::FILE* file) override { return std::fclose(file) == 0; }
 

@@ -87,25 +87,54 @@ inline std::string_view token_of(std::string_view line, std::uint64_t backslashe
 
 }  // namespace
 
-inline void RecordParser::HeldName::set(std::string_view name) { view_ = name; }
-inline std::string_view RecordParser::HeldName::get() const { return view_; }
-inline void RecordParser::HeldName::keep() {
+template <bool kWatched>
+inline void BasicRecordParser<kWatched>::HeldName::set(std::string_view name) {
+  view_ = name;
+}
+template <bool kWatched>
+inline std::string_view BasicRecordParser<kWatched>::HeldName::get() const {
+  return view_;
+}
+template <bool kWatched>
+inline void BasicRecordParser<kWatched>::HeldName::keep() {
   if (view_.data() == own_.data()) return;
   own_.assign(view_);
   view_ = own_;
 }
 
-RecordParser::RecordParser(DesignatorMap& map) : RecordParser(map, ParserTuning{}) {}
+template <bool kWatched>
+BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map) requires(!kWatched)
+    : BasicRecordParser(map, ParserTuning{}) {}
 
-RecordParser::RecordParser(DesignatorMap& map, const ParserTuning& tuning)
-    : map_(map),
+template <bool kWatched>
+BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map,
+                                               const ParserTuning& tuning) requires(!kWatched)
+    : map_(&map),
       first_shrink_(tuning.first_shrink),
       vector_scan_(tuning.scanner == Scanner::vector),
       shrink_at_(tuning.first_shrink) {}
 
-void RecordParser::parse(std::string_view text) {
+template <bool kWatched>
+BasicRecordParser<kWatched>::BasicRecordParser(RecordObserver& observer) requires(kWatched)
+    : observer_(&observer),
+      first_shrink_(kFirstShrink),
+      vector_scan_(kDefaultScanner == Scanner::vector),
+      shrink_at_(kFirstShrink) {}
+
+template <bool kWatched>
+void BasicRecordParser<kWatched>::parse(std::string_view text) {
   if (in_first_line_) {
     const std::size_t newline = text.find('\n');
+    if constexpr (kWatched) {
+      // The title's last two bytes, which may have come in earlier pieces.
+      const std::string_view part = text.substr(0, newline);
+      title_tail_.append(part.substr(part.size() > 2 ? part.size() - 2 : 0));
+      if (title_tail_.size() > 2) title_tail_.erase(0, title_tail_.size() - 2);
+      if (newline != std::string_view::npos) {
+        end_title(true);
+        ++line_;
+      }
+    }
     if (newline == std::string_view::npos) return;
     text.remove_prefix(newline + 1);
     in_first_line_ = false;
@@ -134,8 +163,9 @@ void RecordParser::parse(std::string_view text) {
 // backslash are then found from them and the line is taken in place: no call and no second look
 // at its bytes but for the last three, which class it. The scan only finds these positions; what
 // a line means is decided in class_line.
+template <bool kWatched>
 template <class Masks>
-std::size_t RecordParser::scan_lines(std::string_view text) {
+std::size_t BasicRecordParser<kWatched>::scan_lines(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t line_start = 0;
@@ -170,12 +200,25 @@ std::size_t RecordParser::scan_lines(std::string_view text) {
   return line_start;
 }
 
-void RecordParser::store_pending() {
-  map_.store_batch({pending_, pending_count_});
-  pending_count_ = 0;
+template <bool kWatched>
+void BasicRecordParser<kWatched>::store_pending() {
+  if constexpr (kWatched) {
+    if (event_count_ != 0) observer_->take({events_, event_count_});
+    event_count_ = 0;
+  } else {
+    map_->store_batch({pending_, pending_count_});
+    pending_count_ = 0;
+  }
 }
 
-void RecordParser::copy_held_names() {
+template <bool kWatched>
+void BasicRecordParser<kWatched>::tell(RecordEvent::Kind kind, std::string_view text, std::size_t line) {
+  events_[event_count_++] = {kind, text, line};
+  if (event_count_ == kBatch) store_pending();
+}
+
+template <bool kWatched>
+void BasicRecordParser<kWatched>::copy_held_names() {
   store_pending();
   // The old name may be a view of the group name's own copy (an old-name record whose group
   // began in earlier bytes), so it is copied before that copy is replaced.
@@ -183,24 +226,46 @@ void RecordParser::copy_held_names() {
   group_name_.keep();
 }
 
-void RecordParser::finish() {
-  if (in_first_line_) return;
+template <bool kWatched>
+void BasicRecordParser<kWatched>::finish() {
+  if (in_first_line_) {
+    if constexpr (kWatched) {
+      end_title(false);
+      observer_->ended(line_, {}, 0);
+    }
+    return;
+  }
   // The last line has no line end, so a CR at its end stays.
   class_line(unfinished_, kUnknown);
   store_pending();
+  if constexpr (kWatched) {
+    observer_->ended(line_, group_open_ ? group_name_.get() : std::string_view(),
+                     group_open_ ? group_line_ : 0);
+  }
   unfinished_.clear();
 }
 
+// A CR before the title's LF is not part of it; the CR that ends a title without an LF is.
+template <bool kWatched>
+void BasicRecordParser<kWatched>::end_title(bool by_line_end) {
+  std::string_view tail = title_tail_;
+  if (by_line_end && !tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
+  observer_->title_ended(!tail.empty() && tail.back() == kBackslash);
+}
+
+template <bool kWatched>
 template <class Backslashes>
-inline void RecordParser::take_ended_line(std::string_view line, Backslashes backslashes) {
+inline void BasicRecordParser<kWatched>::take_ended_line(std::string_view line, Backslashes backslashes) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   class_line(line, backslashes);
+  if constexpr (kWatched) ++line_;
 }
 
 // The line classes. tests/support/model.h and bench/awk_sort.sh state them too, on purpose (see
 // token_of); shrink_unfinished keeps what they look at.
+template <bool kWatched>
 template <class Backslashes>
-inline void RecordParser::class_line(std::string_view line, Backslashes backslashes) {
+inline void BasicRecordParser<kWatched>::class_line(std::string_view line, Backslashes backslashes) {
   const std::size_t n = line.size();
   if (n < 3) return;  // a short line changes nothing
   const bool closes = line[n - 1] == kBackslash && line[n - 2] == kBackslash;
@@ -208,6 +273,11 @@ inline void RecordParser::class_line(std::string_view line, Backslashes backslas
     if (!group_open_) {
       group_open_ = true;
       group_name_.set(token_of(line, backslashes()));
+      if constexpr (kWatched) group_line_ = line_;
+    }
+    // Only a line that ends in a space or a tab can be one whose closing backslashes they hide.
+    if constexpr (kWatched) {
+      if (line[n - 1] == ' ' || line[n - 1] == '\t') tell(RecordEvent::Kind::blank_ended_line, line, line_);
     }
     return;
   }
@@ -215,7 +285,15 @@ inline void RecordParser::class_line(std::string_view line, Backslashes backslas
   // backslashes, a new one after three or more.
   const std::string_view record = group_open_ ? group_name_.get() : token_of(line, backslashes());
   const bool names_new = line[n - 3] == kBackslash;
-  if (!names_new) {
+  if constexpr (kWatched) {
+    const std::size_t record_line = group_open_ ? group_line_ : line_;
+    if (names_new) {
+      tell(RecordEvent::Kind::new_record, record, record_line);
+    } else {
+      old_name_.set(record);
+      tell(RecordEvent::Kind::old_record, record, record_line);
+    }
+  } else if (!names_new) {
     old_name_.set(record);
   } else if (!record.empty()) {
     // Only a line of nothing but backslashes has no name: it stores nothing.
@@ -225,7 +303,8 @@ inline void RecordParser::class_line(std::string_view line, Backslashes backslas
   group_open_ = false;
 }
 
-void RecordParser::hold_unfinished(std::string_view text) {
+template <bool kWatched>
+void BasicRecordParser<kWatched>::hold_unfinished(std::string_view text) {
   if (text.empty()) return;
   unfinished_.append(text);
   if (unfinished_.size() >= shrink_at_) {
@@ -238,7 +317,8 @@ void RecordParser::hold_unfinished(std::string_view text) {
 // between the backslash that ends the first token and the last few bytes cannot matter, nor can
 // a long run of backslashes before the first token. Dropping those keeps a line of any length in
 // bounded memory while it keeps the line's class and name.
-void RecordParser::shrink_unfinished() {
+template <bool kWatched>
+void BasicRecordParser<kWatched>::shrink_unfinished() {
   if (unfinished_.size() <= 2 * kKeptTail) return;
   std::size_t begin = unfinished_.find_first_not_of(kBackslash);
   if (begin == std::string::npos) {
@@ -254,5 +334,8 @@ void RecordParser::shrink_unfinished() {
   const std::size_t tail = unfinished_.size() - kKeptTail;
   if (tail > token_end + 1) unfinished_.erase(token_end + 1, tail - (token_end + 1));
 }
+
+template class BasicRecordParser<false>;
+template class BasicRecordParser<true>;
 
 }  // namespace tolvane

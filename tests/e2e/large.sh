@@ -33,14 +33,25 @@ check in.inp
 
 # A first token still arriving cannot be shrunk: the line is looked at again only each time it has
 # doubled, or its time would grow with the square of its length (a 128 MiB token in 64 KiB reads:
-# minutes, not the second it takes). Bounded by a timeout far above the time it takes in any build.
-# The open group it begins is never closed, so it adds nothing to the table.
-if linux_only "a first token of 128 MiB in bounded time"; then
-  case_begin "a first token of 128 MiB in bounded time"
+# seconds instead of a fraction of one). Timed against a line of the same length whose middle is
+# shrunk away, which takes linear time either way: the token may take a few times as long, not
+# tens of times. The open group the token begins is never closed, so it adds nothing to the table.
+if linux_only "a first token of 128 MiB in time linear in its length"; then
+  case_begin "a first token of 128 MiB in time linear in its length"
+  { printf 'hdr\nU\\'; repeated 134217728 y; printf '\n'; } >middle.inp
   { printf 'hdr\n'; repeated 134217728 y; printf '\n'; } >in.inp
   complete in.inp
-  timeout 30 "$tool_binary" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
-  verify $?
+  seconds() { local start end; start=$(date +%s%N); "$@" >/dev/null 2>&1; end=$(date +%s%N); echo $(((end - start) / 1000000)); }
+  middle_ms=$(seconds "$tool_binary" middle.inp)
+  token_ms=$(timeout 120 bash -c "$(declare -f seconds); seconds \"$tool_binary\" in.inp")
+  rm middle.inp
+  "$tool_binary" in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  status=$?
+  if [ "${token_ms:-120000}" -gt $((4 * middle_ms + 500)) ]; then
+    echo "  the token took ${token_ms:-over 120000} ms, a line as long ${middle_ms} ms"
+    status=99
+  fi
+  verify $status
 fi
 
 # The record file is read 64 KiB at a time: a title of 65 524 bytes puts byte 65 536 right after

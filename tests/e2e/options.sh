@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a console user types first: --help and --version (and /? on Windows) as the first argument
-# are answered on standard output without touching a file; every other first argument, however
-# close to them, is a record file name.
+# are answered on standard output without touching a file, and --check checks (check.sh); every
+# other first argument, however close to them, is a record file name.
 source "$(dirname "$0")/lib.sh"
 
 # The build's version, from its release facts, where the packages and the Windows version
@@ -20,6 +20,7 @@ fi
 expected_help() {
   cat <<EOF
 Usage: tolvane RECORD-FILE
+       tolvane --check RECORD-FILE...
        tolvane --help
        tolvane --version
 Turns a renumbering record into a sorted table of old and new reference
@@ -32,6 +33,9 @@ A run replaces both, but leaves tolvane.txt as it was if it cannot open
 RECORD-FILE. Progress goes to standard output, failures to standard error.
 Arguments after the first are ignored.
 
+  --check      check each RECORD-FILE named, writing no file: each finding
+               that a table from it may be wrong goes to standard output as
+               FILE:LINE: text, then a summary line for the file
   --help       show this help and exit
 EOF
   [ -n "$help_switch_line" ] && printf '%s\n' "$help_switch_line"
@@ -40,7 +44,8 @@ EOF
 
 A record file whose name begins with - is named with its folder: ${folder}--help
 
-Exit status: 0 after a complete run, 1 after any failure.
+Exit status: 0 after a complete run, 1 after any failure. With --check:
+0 when nothing is found, 1 when something is, 2 when a file cannot be checked.
 EOF
 }
 
@@ -91,6 +96,9 @@ table=(
   'file|-V'
   'file|--Version'
   'file|x|--help'
+  'file|--Check'
+  'file|--checkx'
+  'file|x|--check'
 )
 if [ "$target" = windows ]; then
   table+=('help|/?' 'help|/?|x')

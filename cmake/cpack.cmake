@@ -38,8 +38,11 @@ else()
       chmod:coreutils touch:coreutils)
 endif()
 
-# The generator each run of cpack begins with (the presets name them in this order).
+# The generators each run of cpack begins and ends with (the presets name them in this order), and
+# where the packages are published once the last is made (cmake/publish_packages.cmake).
 list(GET CPACK_GENERATOR 0 CPACK_TOLVANE_FIRST_GENERATOR)
+list(GET CPACK_GENERATOR -1 CPACK_TOLVANE_LAST_GENERATOR)
+set(CPACK_TOLVANE_PACKAGES "${PROJECT_SOURCE_DIR}/build/packages")
 set(CPACK_TOLVANE_CMAKE_COMMAND ${CMAKE_COMMAND})
 
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -4,19 +4,20 @@
 # missing one stops cpack naming its Debian package: a package made without one would be another
 # package (a .deb without Depends) or not reproducible.
 #
-# build/packages holds one complete run's packages of each preset: the earlier run's are removed
-# before the first package of this run is made, and a run that fails removes what it made
-# (cmake/clear_packages.cmake).
+# Each run makes its packages in a staging folder of its own preset (the package preset's
+# packageDirectory, build/_packages/PRESET), emptied before the first package; build/packages gets
+# them all at once when the last one is made (cmake/publish_packages.cmake).
 #
 # SOURCE_DATE_EPOCH, set here for cpack and every tool it starts, gives the packages' time stamps:
 # the .deb's members (CPack, then dpkg-deb), and the archives' and the .msi's
 # (cmake/reproducible.cmake, cmake/msi.cmake). The formats that store local times are made in UTC
 # by the tools that write them (strip-nondeterminism for the .zip, msi.cmake for the cabinet),
 # whatever the builder's time zone.
-include(${CMAKE_CURRENT_LIST_DIR}/clear_packages.cmake)
-
 if(CPACK_GENERATOR STREQUAL CPACK_TOLVANE_FIRST_GENERATOR)
-  tolvane_clear_packages()
+  file(GLOB earlier LIST_DIRECTORIES false "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}-*")
+  if(earlier)
+    file(REMOVE ${earlier})
+  endif()
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_tools.cmake)

@@ -2,8 +2,9 @@
 # protector on functions with arrays, checked string and memory functions where the optimiser
 # runs (_FORTIFY_SOURCE; at -O0 glibc warns that it needs optimisation, which -Werror makes an
 # error), and on Linux a position-independent executable whose relocations are read-only once
-# loaded (full RELRO, immediate binding), with stack clash and control-flow (CET) protection where
-# the compiler has them. On Windows (mingw-w64) the stack protector's and the checked functions'
+# loaded (full RELRO, immediate binding), compiled with stack clash and control-flow (CET)
+# protection where the compiler has them. (The CET flag alone makes no CET binary: that needs the
+# start files built with it too, which Debian 12's are not; `readelf -n` shows no IBT or SHSTK.) On Windows (mingw-w64) the stack protector's and the checked functions'
 # runtime, libssp, is linked in statically like the rest, so no DLL joins the executable; ASLR
 # with high entropy and NX are asked for explicitly. The sanitizer and fuzz builds keep their own
 # instrumentation instead.

@@ -15,6 +15,9 @@ endif()
 install(TARGETS tolvane RUNTIME DESTINATION ${TOLVANE_BIN_DIR})
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${TOLVANE_DOC_DIR})
 if(WIN32)
+  # tolvane.exe carries parts of the mingw-w64 runtime, winpthreads and the GCC runtime, linked in
+  # statically: their notices go with every copy.
+  install(FILES cmake/third-party-notices.txt DESTINATION ${TOLVANE_DOC_DIR} RENAME THIRD-PARTY-NOTICES.txt)
   # The example table as the .exe beside it writes it: with CR LF line ends.
   file(READ examples/tolvane.txt example_table)
   string(REPLACE "\n" "\r\n" example_table "${example_table}")

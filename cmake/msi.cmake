@@ -51,6 +51,12 @@ if(failed)
   message(FATAL_ERROR "msi.cmake: could not set the files' times")
 endif()
 
+# faketime on its own first, so that a failure of its own is not taken for wixl's.
+execute_process(COMMAND ${at_epoch} ${CMAKE_COMMAND} -E true RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "faketime could not run a program at the source's time (${failed})")
+endif()
+
 # wixl takes the files' sources relative to the folder it runs in.
 execute_process(
   COMMAND ${at_epoch} ${TOLVANE_WIXL} --arch x64 -D "Version=${VERSION}" -D "Publisher=${PUBLISHER}"

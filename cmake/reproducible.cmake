@@ -6,21 +6,19 @@
 #   from the staged files; made again by GNU tar in name order, owned by root, with the modes
 #   normalised and every time the source's.
 # - .zip: the same, by Debian's strip-nondeterminism (order, times, modes, owners).
-# - .deb: lintian's override of its one false positive added (cmake/lintian-overrides); CPack sums Installed-Size over the staged files and folders, and a folder's size differs
-#   between file systems (ext4 and tmpfs do); counted again as dpkg-gencontrol counts it (each file
-#   in KiB rounded up, each folder as 1 KiB) and the package made again by dpkg-deb.
+# - .deb: lintian's overrides added (cmake/lintian-overrides); documentation over 4 KiB compressed
+#   as dh_compress does; its Depends checked to name libc6 (dpkg-shlibdeps ran); CPack sums
+#   Installed-Size over the staged files and folders, and a folder's size differs between file
+#   systems (ext4 and tmpfs do): counted again as dpkg-gencontrol counts it (each file in KiB
+#   rounded up, each folder as 1 KiB) and the package made again by dpkg-deb.
 # - .msi: made by cmake/msi.cmake, reproducible by itself, from the files staged for the .zip, and
-#   put in build/packages with its .sha256 here (CPack copies only the packages it made itself).
-# A failure stops cpack with nothing of this preset left in build/packages: the package just made
-# is removed before CPack can copy it in, and so is what this run copied in before.
-include(${CMAKE_CURRENT_LIST_DIR}/clear_packages.cmake)
+#   put in the staging folder with its .sha256 here (CPack copies only the packages it made).
+# After the run's last package, cmake/publish_packages.cmake puts them all in build/packages in one
+# rename. A failure stops cpack before that: build/packages stays as it was.
+include(${CMAKE_CURRENT_LIST_DIR}/publish_packages.cmake)
 
-# stop MESSAGE: stops the packaging, leaving none of this preset's packages.
+# stop MESSAGE: stops the packaging; build/packages stays as it was.
 function(stop message)
-  if(CPACK_PACKAGE_FILES)
-    file(REMOVE ${CPACK_PACKAGE_FILES})
-  endif()
-  tolvane_clear_packages()
   message(FATAL_ERROR "${message}")
 endfunction()
 
@@ -51,6 +49,7 @@ endfunction()
 function(make_msi zip)
   get_filename_component(folder "${zip}" DIRECTORY)
   set(msi "${folder}/${CPACK_PACKAGE_FILE_NAME}.msi")
+  message(STATUS "CPack: - making the .msi with wixl and msibuild")
   run(${CPACK_TOLVANE_CMAKE_COMMAND} "-DFILES=${CPACK_TEMPORARY_DIRECTORY}" "-DVERSION=${CPACK_PACKAGE_VERSION}"
       "-DPUBLISHER=${CPACK_PACKAGE_VENDOR}" "-DSUMMARY=${CPACK_TOLVANE_SUMMARY}" "-DEPOCH=${epoch}"
       "-DUPGRADE_CODE=${CPACK_TOLVANE_UPGRADE_CODE}" "-DOUTPUT=${msi}" -P "${CPACK_TOLVANE_MSI_SCRIPT}")
@@ -58,6 +57,28 @@ function(make_msi zip)
   file(COPY "${msi}" DESTINATION "${CPACK_PACKAGE_DIRECTORY}")
   file(WRITE "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi.sha256"
        "${digest}  ${CPACK_PACKAGE_FILE_NAME}.msi\n")
+  message(STATUS "CPack: - package: ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi generated.")
+endfunction()
+
+# compress_documentation ROOT: gzip -9n of each file over 4 KiB in ROOT's /usr/share/doc, but the
+# copyright file and the examples, as dh_compress does; then ROOT's md5sums made again.
+function(compress_documentation root)
+  file(GLOB_RECURSE documents "${root}/usr/share/doc/*")
+  foreach(document IN LISTS documents)
+    file(SIZE "${document}" size)
+    if(size GREATER 4096 AND NOT document MATCHES "/(copyright|examples/.*)$")
+      run(${TOLVANE_GZIP} -9 -n "${document}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*")
+  list(FILTER files EXCLUDE REGEX "^DEBIAN/")
+  list(SORT files)
+  set(sums "")
+  foreach(file IN LISTS files)
+    file(MD5 "${root}/${file}" digest)
+    string(APPEND sums "${digest}  ${file}\n")
+  endforeach()
+  file(WRITE "${root}/DEBIAN/md5sums" "${sums}")
 endfunction()
 
 # debian_installed_size DIR OUT: the KiB that the files under DIR take, as Debian counts them.
@@ -113,10 +134,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(failed)
       stop("Could not add lintian's overrides to the .deb: ${failed}")
     endif()
-    file(MD5 "${work}/root/usr/share/lintian/overrides/tolvane" digest)
-    file(APPEND "${work}/root/DEBIAN/md5sums" "${digest}  usr/share/lintian/overrides/tolvane\n")
+    need(gzip gzip TOLVANE_GZIP)
+    compress_documentation("${work}/root")
     debian_installed_size("${work}/root" kib)
     file(READ "${work}/root/DEBIAN/control" control)
+    # A dpkg-shlibdeps that cannot run is taken by CPack for one that is not there, and the .deb
+    # is made without its dependencies: such a .deb is not let through.
+    if(NOT control MATCHES "\nDepends: [^\n]*libc6")
+      stop("The .deb names no dependency on libc6: dpkg-shlibdeps did not compute its Depends")
+    endif()
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
     file(WRITE "${work}/root/DEBIAN/control" "${control}")
     # Modes as the package holds them, whatever the umask; every time the source's.
@@ -129,3 +155,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
   file(REMOVE_RECURSE "${work}")
 endforeach()
+
+if(CPACK_GENERATOR STREQUAL CPACK_TOLVANE_LAST_GENERATOR)
+  tolvane_publish_packages()
+endif()

@@ -1,7 +1,8 @@
 # tolvane_require_tools(WHO PROGRAM:DEBIAN-PACKAGE...): finds each program, in TOLVANE_<PROGRAM>
 # (upper case), and stops naming the Debian package of the first one missing. Only a file that can
 # run counts: one that is there but cannot be executed is missing (policy CMP0109).
-cmake_policy(SET CMP0109 NEW)
+cmake_policy(PUSH)
+cmake_policy(SET CMP0109 NEW)  # recorded with the function, which keeps it
 function(tolvane_require_tools who)
   foreach(tool IN LISTS ARGN)
     string(REPLACE ":" ";" tool "${tool}")
@@ -15,3 +16,4 @@ function(tolvane_require_tools who)
     set(${variable} "${${variable}}" PARENT_SCOPE)
   endforeach()
 endfunction()
+cmake_policy(POP)

@@ -87,8 +87,8 @@ debian_kib=$(find "$work/deb-size" \( -type d -printf 'folder\n' \) -o \( -type 
   awk '$1 == "folder" { kib += 1; next } { kib += int(($1 + 1023) / 1024) } END { print kib }')
 [ "$(dpkg-deb -f "$deb" Installed-Size)" = "$debian_kib" ] && ok "Installed-Size is $debian_kib KiB, as Debian counts it" ||
   fail "Installed-Size $(dpkg-deb -f "$deb" Installed-Size), not $debian_kib"
-for file in ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/README.md \
-  ./usr/share/doc/tolvane/CHANGELOG.md ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/examples/parts.inp; do
+for file in ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/README.md.gz \
+  ./usr/share/doc/tolvane/CHANGELOG.md.gz ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/examples/parts.inp; do
   grep -q " $file\$" <<<"$listing" || fail "the .deb lacks $file"
 done
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
@@ -109,11 +109,12 @@ grep -q 'BIND_NOW' <<<"$dynamic" && grep -q 'Flags: NOW PIE' <<<"$dynamic" &&
 imports=$(readelf --dyn-syms -W "$root/usr/bin/tolvane")
 grep -q ' __stack_chk_fail@' <<<"$imports" && grep -q ' __memcpy_chk@' <<<"$imports" &&
   ok "the .deb's tolvane: a stack protector and checked functions" || fail "the .deb's tolvane: no stack protector or no checked functions"
-# lintian: no error or warning but the two that want a maintainer's address, no hardening tag.
+# lintian: no error or warning but the one that wants a maintainer's address, no hardening tag
+# (the overrides hold no-changelog and the fortify false positive, each with its reason).
 if command -v lintian >/dev/null; then
-  tags=$(lintian -I "$deb" 2>/dev/null | grep -E '^[EWI]: ' | grep -v -E '^E: tolvane: (malformed-contact|no-changelog) ' || true)
+  tags=$(lintian -I "$deb" 2>/dev/null | grep -E '^[EWI]: ' | grep -v -E '^E: tolvane: malformed-contact ' || true)
   if ! grep -q -E '^[EW]: |hardening-' <<<"$tags"; then
-    ok "lintian: no error or warning but malformed-contact and no-changelog, no hardening tag"
+    ok "lintian: no error or warning but malformed-contact, no hardening tag"
   else
     fail "lintian: $tags"
   fi
@@ -152,6 +153,14 @@ exe=$work/tolvane-$version-Windows-x86_64/tolvane.exe
 for file in README.md CHANGELOG.md LICENSE examples/parts.inp; do
   [ -f "$work/tolvane-$version-Windows-x86_64/$file" ] || fail "the .zip lacks $file"
 done
+# The notices of what tolvane.exe links in statically, each part named with its licence.
+notices=$work/tolvane-$version-Windows-x86_64/THIRD-PARTY-NOTICES.txt
+if cmp -s cmake/third-party-notices.txt "$notices" && grep -q winpthreads "$notices" &&
+  grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$notices" && grep -q "Zope Public License" "$notices"; then
+  ok "the .zip carries the third-party notices"
+else
+  fail "the .zip's THIRD-PARTY-NOTICES.txt"
+fi
 # check_version_resource NAME EXE: the strings Explorer's Properties show, as UTF-16 in the .exe.
 check_version_resource() {
   local resource entry
@@ -298,7 +307,7 @@ if [ -x "$wine" ]; then
   before=$(path_entries)
   from_path && fail "tolvane ran from PATH before the .msi was installed"
   msiexec /i "$msi" && ok "the .msi installs silently" || fail "msiexec /i $msi"
-  for file in tolvane.exe README.md CHANGELOG.md LICENSE examples/parts.inp examples/tolvane.txt; do
+  for file in tolvane.exe README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES.txt examples/parts.inp examples/tolvane.txt; do
     [ -f "$installed/$file" ] || fail "the .msi did not install $file in Program Files\\tolvane"
   done
   check_version_resource "the installed tolvane.exe" "$installed/tolvane.exe"

@@ -222,6 +222,30 @@ elif linux_only "a log renamed while its run waits, in a folder that cannot be h
   verify $first_status
 fi
 
+# Standard output becomes the table while the run waits to open its record file (a FIFO): a
+# link made meanwhile from tolvane.txt to the file standard output writes. The table, once held,
+# is known for the console stream it is, which then takes no message: the table holds its rows
+# alone, and the log every message.
+if linux_only "standard output made the table while the run waits"; then
+  case_begin "standard output made the table while the run waits"
+  mkfifo slow.inp
+  complete slow.inp U1 U2
+  : >console.txt
+  timeout 30 "$tool_binary" slow.inp >console.txt 2>"$case_dir/stderr" &
+  first=$!
+  for _ in $(seq 200); do
+    [ -e tolvane.log ] && grep -q ":$(stat -c %i tolvane.log) " /proc/locks && break
+    sleep 0.05
+  done
+  ln console.txt tolvane.txt
+  timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
+  wait $first
+  first_status=$?
+  not_captured stdout
+  mkdir -p "$exp/files" && cp "$exp/tolvane.txt" "$exp/files/console.txt"
+  verify $first_status
+fi
+
 # The log renamed after the first check, while the run writes its first message (its standard
 # output a full pipe, which holds it there): the run fails before creating the table.
 if linux_only "the log renamed before the table is created"; then

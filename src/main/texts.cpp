@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 namespace tolvane::texts {
 
@@ -150,9 +151,10 @@ using namespace std::string_view_literals;
 std::size_t finding_room(std::string_view path, const Finding& finding) {
   std::size_t most = path.size() + 2 * LineWriter::kDigits + 160 + LineWriter::room(finding.name) +
                      LineWriter::room(finding.old_name) + LineWriter::room(finding.earlier);
-  for (const Holder& holder : finding.holders)
-    most += LineWriter::room(holder.old_name) + LineWriter::kDigits + 12;
-  return most;
+  return std::accumulate(finding.holders.begin(), finding.holders.end(), most,
+                         [](std::size_t sum, const Holder& holder) {
+                           return sum + LineWriter::room(holder.old_name) + LineWriter::kDigits + 12;
+                         });
 }
 
 char* write_finding(char* at, std::string_view path, const Finding& finding) {

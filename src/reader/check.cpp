@@ -133,7 +133,13 @@ class Checker final : public RecordObserver {
   void tell_the_end(NoRecordReason reason) {
     std::vector<const Entry*> paired;
     std::vector<const Entry*> unpaired;
-    for (const Entry& entry : entries_.all()) (entry.has_new ? paired : unpaired).push_back(&entry);
+    for (const Entry& entry : entries_.all()) {
+      if (entry.has_new) {
+        paired.push_back(&entry);
+      } else {
+        unpaired.push_back(&entry);
+      }
+    }
     pairs_ = paired.size();
     tell_shared(paired);
     std::sort(unpaired.begin(), unpaired.end(),
@@ -247,11 +253,11 @@ bool utf32_mark(std::string_view first) {
 
 CheckResult check_records(std::FILE* in, bool eof_byte_ends_input, FindingSink& sink) {
   CheckResult result;
-  bool first_bytes = true;
-  bool utf32 = false;
-  bool empty = true;  // no text at all
-  bool saw_cr = false;
   try {
+    bool first_bytes = true;
+    bool utf32 = false;
+    bool empty = true;  // no text at all
+    bool saw_cr = false;
     Checker checker(sink);
     WatchedRecordParser parser(checker);
     const auto take = [&](std::string_view text) {

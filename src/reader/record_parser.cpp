@@ -103,19 +103,21 @@ inline void BasicRecordParser<kWatched>::HeldName::keep() {
 }
 
 template <bool kWatched>
-BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map) requires(!kWatched)
-    : BasicRecordParser(map, ParserTuning{}) {}
+BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map)
+    : map_(&map),
+      first_shrink_(kFirstShrink),
+      vector_scan_(kDefaultScanner == Scanner::vector),
+      shrink_at_(kFirstShrink) {}
 
 template <bool kWatched>
-BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map,
-                                               const ParserTuning& tuning) requires(!kWatched)
+BasicRecordParser<kWatched>::BasicRecordParser(DesignatorMap& map, const ParserTuning& tuning)
     : map_(&map),
       first_shrink_(tuning.first_shrink),
       vector_scan_(tuning.scanner == Scanner::vector),
       shrink_at_(tuning.first_shrink) {}
 
 template <bool kWatched>
-BasicRecordParser<kWatched>::BasicRecordParser(RecordObserver& observer) requires(kWatched)
+BasicRecordParser<kWatched>::BasicRecordParser(RecordObserver& observer)
     : observer_(&observer),
       first_shrink_(kFirstShrink),
       vector_scan_(kDefaultScanner == Scanner::vector),

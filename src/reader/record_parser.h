@@ -57,12 +57,12 @@ class RecordObserver {
 template <bool kWatched>
 class BasicRecordParser {
  public:
-  /// A parser that stores the pairs it finds in `map`.
-  explicit BasicRecordParser(DesignatorMap& map) requires(!kWatched);
+  /// A parser that stores the pairs it finds in `map` (RecordParser).
+  explicit BasicRecordParser(DesignatorMap& map);
   /// The same, with the settings a test chose.
-  BasicRecordParser(DesignatorMap& map, const ParserTuning& tuning) requires(!kWatched);
-  /// A parser that tells `observer` what it finds.
-  explicit BasicRecordParser(RecordObserver& observer) requires kWatched;
+  BasicRecordParser(DesignatorMap& map, const ParserTuning& tuning);
+  /// A parser that tells `observer` what it finds (WatchedRecordParser).
+  explicit BasicRecordParser(RecordObserver& observer);
 
   /// Takes the next piece of text. It need stay valid only until parse returns: a name the parser
   /// still holds then is copied before it returns. Throws std::bad_alloc or std::length_error when

@@ -71,6 +71,14 @@ hyperfine --warmup 1 --runs 10 --export-json "$work/table.json" \
   -n tolvane "$(run_tool table.inp)" "${extra[@]}"
 cmp "$work/tolvane/tolvane.txt" "$work/floor/tolvane.txt"
 
+echo "== --check against a run, on both files (its findings to /dev/null; status 1 for a finding)"
+run_check() { echo "cd '$work/tolvane' && '$tool' --check '$work/$1' >/dev/null"; }
+hyperfine --warmup 1 --runs 7 -i --export-json "$work/check.json" \
+  -n "run, read-heavy" "$(run_tool read.inp)" -n "check, read-heavy" "$(run_check read.inp)" \
+  -n "run, table-heavy" "$(run_tool table.inp)" -n "check, table-heavy" "$(run_check table.inp)"
+"$tool" --check "$work/read.inp" | tail -n 1
+"$tool" --check "$work/table.inp" | tail -n 1
+
 echo "== scaling: ten times the input"
 extra=()
 [ -n "$baseline" ] && extra=(-n "baseline 1x" "$(run_baseline read.inp)" -n "baseline 10x" "$(run_baseline read10.inp)")
@@ -107,6 +115,8 @@ empty_kib=$(peak empty.inp "$tool")
 read_kib=$(peak read.inp "$tool")
 read10_kib=$(peak read10.inp "$tool")
 table_kib=$(peak table.inp "$tool")
+check_read_kib=$(cd "$work/tolvane" && /usr/bin/time -f '%M' "$tool" --check "$work/read.inp" 2>&1 >/dev/null | tail -n 1)
+check_table_kib=$(cd "$work/tolvane" && /usr/bin/time -f '%M' "$tool" --check "$work/table.inp" 2>&1 >/dev/null | tail -n 1)
 base_kib=(0 0 0 0)
 [ -n "$baseline" ] &&
   base_kib=("$(peak empty.inp "$baseline")" "$(peak read.inp "$baseline")" "$(peak read10.inp "$baseline")" "$(peak table.inp "$baseline")")
@@ -127,10 +137,11 @@ done
 echo "instructions: read.inp, read-half.inp, table.inp: ${counts[*]}"
 
 python3 - "$work" "$windows" "${baseline:+yes}" "$read_lines" "$half_lines" "$empty_kib" "$read_kib" "$read10_kib" \
-  "$table_kib" "${base_kib[@]}" "${counts[@]}" <<'PY'
+  "$table_kib" "${base_kib[@]}" "$check_read_kib" "$check_table_kib" "${counts[@]}" <<'PY'
 import json, sys
 work, windows, has_baseline = sys.argv[1:4]
-read_lines, half_lines, empty, read, read10, table, b_empty, b_read, b_read10, b_table, *counts = map(int, sys.argv[4:])
+read_lines, half_lines, empty, read, read10, table, b_empty, b_read, b_read10, b_table, check_read, check_table, *counts = map(
+    int, sys.argv[4:])
 
 def per_line(read_ir, half_ir):
     return (read_ir - half_ir) / (read_lines - half_lines)
@@ -178,4 +189,9 @@ for i, (name, value, goal, ok) in enumerate(rows):
     extra = f"{base[i][1]:9.2f}" if base and i < len(base) else ""
     print(f"{name:50} {value:9.2f}  {goal:7} {verdict:6} {extra}")
 print(f"\npeak memory on an empty input: {empty / 1024:.2f} MiB; table-heavy: {table / 1024:.2f} MiB")
+
+c = medians("check")
+print(f"--check / run, read-heavy (time): {c['check, read-heavy'] / c['run, read-heavy']:.2f} (goal <= 2)")
+print(f"--check / run, table-heavy (time): {c['check, table-heavy'] / c['run, table-heavy']:.2f} (goal <= 2)")
+print(f"--check peak memory: read-heavy {check_read / 1024:.2f} MiB, table-heavy {check_table / 1024:.2f} MiB")
 PY

@@ -76,8 +76,8 @@ run_check() { echo "cd '$work/tolvane' && '$tool' --check '$work/$1' >/dev/null"
 hyperfine --warmup 1 --runs 7 -i --export-json "$work/check.json" \
   -n "run, read-heavy" "$(run_tool read.inp)" -n "check, read-heavy" "$(run_check read.inp)" \
   -n "run, table-heavy" "$(run_tool table.inp)" -n "check, table-heavy" "$(run_check table.inp)"
-"$tool" --check "$work/read.inp" | tail -n 1
-"$tool" --check "$work/table.inp" | tail -n 1
+{ "$tool" --check "$work/read.inp" || true; } | tail -n 1
+{ "$tool" --check "$work/table.inp" || true; } | tail -n 1
 
 echo "== scaling: ten times the input"
 extra=()

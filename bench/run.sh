@@ -115,8 +115,11 @@ empty_kib=$(peak empty.inp "$tool")
 read_kib=$(peak read.inp "$tool")
 read10_kib=$(peak read10.inp "$tool")
 table_kib=$(peak table.inp "$tool")
-check_read_kib=$(cd "$work/tolvane" && /usr/bin/time -f '%M' "$tool" --check "$work/read.inp" 2>&1 >/dev/null | tail -n 1)
-check_table_kib=$(cd "$work/tolvane" && /usr/bin/time -f '%M' "$tool" --check "$work/table.inp" 2>&1 >/dev/null | tail -n 1)
+# A check's status is 1 for its findings, which GNU time reports on a line of its own before the
+# figure.
+check_peak() { (cd "$work/tolvane" && { /usr/bin/time -f '%M' "$tool" --check "$work/$1" 2>&1 >/dev/null || true; } | tail -n 1); }
+check_read_kib=$(check_peak read.inp)
+check_table_kib=$(check_peak table.inp)
 base_kib=(0 0 0 0)
 [ -n "$baseline" ] &&
   base_kib=("$(peak empty.inp "$baseline")" "$(peak read.inp "$baseline")" "$(peak read10.inp "$baseline")" "$(peak table.inp "$baseline")")

@@ -38,9 +38,11 @@ struct Entry {
 class Entries {
  public:
   /// The index of the entry for `name`, made if there is none.
-  std::size_t find_or_add(std::string_view name) {
+  std::size_t find_or_add(std::string_view name) { return find_or_add(name, hash_of(name)); }
+
+  /// The same, for a name whose hash_of is `hash`.
+  std::size_t find_or_add(std::string_view name, std::uint64_t hash) {
     if (entries_.size() + 1 > slots_.size() / 4 * 3) grow();
-    const std::uint64_t hash = hash_of(name);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
@@ -56,13 +58,6 @@ class Entries {
   Entry& operator[](std::size_t index) { return entries_[index]; }
   [[nodiscard]] const std::vector<Entry>& all() const { return entries_; }
 
- private:
-  static constexpr std::size_t kEmpty = ~std::size_t{0};
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t index = kEmpty;
-  };
-
   /// Eight bytes at a time, each step and the end mixed by multiplying: designators are short.
   static std::uint64_t hash_of(std::string_view name) {
     std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ name.size();
@@ -77,6 +72,34 @@ class Entries {
     hash *= 0x94d049bb133111ebULL;
     return hash ^ hash >> 29;
   }
+
+  /// Asks for the slot where a name with this hash is looked for first.
+  void fetch_slot(std::uint64_t hash) const {
+    if (!slots_.empty()) prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  /// Asks for the entry that slot holds, if it holds one: both cache lines it may span.
+  void fetch_entry(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.index == kEmpty) return;
+    const Entry* entry = &entries_[slot.index];
+    prefetch(entry);
+    prefetch(reinterpret_cast<const char*>(entry + 1) - 1);  // NOLINT: its last byte
+  }
+
+ private:
+  /// A hint that changes nothing.
+  static void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#endif
+  }
+
+  static constexpr std::size_t kEmpty = ~std::size_t{0};
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t index = kEmpty;
+  };
 
   void grow() {
     std::vector<Slot> bigger(std::max<std::size_t>(64, slots_.size() * 2));
@@ -105,11 +128,25 @@ class Checker final : public RecordObserver {
   }
 
   void take(std::span<const RecordEvent> events) override {
-    for (const RecordEvent& event : events) {
+    // Each old record is looked up: its slot is asked for first, then its entry, so that a batch
+    // waits for memory about once rather than once a record.
+    std::uint64_t hashes[kMostAhead];
+    const std::size_t ahead = std::min(events.size(), kMostAhead);
+    for (std::size_t at = 0; at < ahead; ++at) {
+      if (events[at].kind != RecordEvent::Kind::old_record) continue;
+      hashes[at] = Entries::hash_of(events[at].text);
+      entries_.fetch_slot(hashes[at]);
+    }
+    for (std::size_t at = 0; at < ahead; ++at) {
+      if (events[at].kind == RecordEvent::Kind::old_record) entries_.fetch_entry(hashes[at]);
+    }
+    for (std::size_t at = 0; at < events.size(); ++at) {
+      const RecordEvent& event = events[at];
       switch (event.kind) {
         case RecordEvent::Kind::old_record:
           ++records_;
-          current_ = entries_.find_or_add(event.text);
+          current_ =
+              at < ahead ? entries_.find_or_add(event.text, hashes[at]) : entries_.find_or_add(event.text);
           entries_[current_].old_line = event.line;
           break;
         case RecordEvent::Kind::new_record:
@@ -230,6 +267,7 @@ class Checker final : public RecordObserver {
   }
 
   static constexpr std::size_t kNone = ~std::size_t{0};
+  static constexpr std::size_t kMostAhead = 64;  // events looked up ahead in a batch (parsers send 32)
 
   FindingSink& sink_;
   Entries entries_;

@@ -35,7 +35,8 @@ check in.inp
 # doubled, or its time would grow with the square of its length (a 128 MiB token in 64 KiB reads:
 # seconds instead of a fraction of one). Timed against a line of the same length whose middle is
 # shrunk away, which takes linear time either way: the token may take some times as long, and a
-# little more, but not seconds. The open group the token begins is never closed, so it adds nothing to the table.
+# little more, but not seconds. The open group the token begins is never closed, so it adds
+# nothing to the table.
 if linux_only "a first token of 128 MiB in time linear in its length"; then
   case_begin "a first token of 128 MiB in time linear in its length"
   { printf 'hdr\nU\\'; repeated 134217728 y; printf '\n'; } >middle.inp

@@ -189,15 +189,17 @@ if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
   left_out "a log renamed while its run waits, in a folder that cannot be held" "runs as nobody: needs root and setpriv"
 elif linux_only "a log renamed while its run waits, in a folder that cannot be held"; then
   case_begin "a log renamed while its run waits, in a folder that cannot be held"
-  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  # A coverage build writes its counters at exit, where nobody cannot: elsewhere, for these runs.
+  mkdir -m 1777 "$root/counters"
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env GCOV_PREFIX="$root/counters" "$@"; }
   chmod 755 "$root" "$case_dir"
   mkfifo slow.inp
   input second.inp hdr 'R1\\' 'R2\\\'
   printf 'old log' >tolvane.log
   chown -R 65534:65534 .
   chmod 0300 .
-  timeout 30 setpriv --reuid=65534 --regid=65534 --clear-groups "$tool_binary" slow.inp \
-    >"$case_dir/stdout" 2>"$case_dir/stderr" &
+  timeout 30 setpriv --reuid=65534 --regid=65534 --clear-groups env GCOV_PREFIX="$root/counters" \
+    "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
   first=$!
   inode=$(stat -c %i tolvane.log)
   for _ in $(seq 200); do

@@ -189,7 +189,6 @@ class Checker final : public RecordObserver {
   }
 
   [[nodiscard]] std::size_t lines() const { return lines_; }
-  [[nodiscard]] std::size_t records() const { return records_; }
   [[nodiscard]] std::size_t pairs() const { return pairs_; }
   [[nodiscard]] std::size_t findings() const { return findings_; }
   [[nodiscard]] bool stopped() const { return stopped_; }

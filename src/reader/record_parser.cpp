@@ -292,7 +292,6 @@ inline void BasicRecordParser<kWatched>::class_line(std::string_view line, Backs
     if (names_new) {
       tell(RecordEvent::Kind::new_record, record, record_line);
     } else {
-      old_name_.set(record);
       tell(RecordEvent::Kind::old_record, record, record_line);
     }
   } else if (!names_new) {

@@ -114,7 +114,7 @@ class BasicRecordParser {
   DesignatorMap* map_ = nullptr;        // where pairs are stored, unless watched
   RecordObserver* observer_ = nullptr;  // who is told, if watched
   // Stores are queued and made a batch at a time, so that the map can fetch a batch's slots
-  // together; the names are views, valid until keep_names.
+  // together; the names are views, valid until copy_held_names.
   static constexpr std::size_t kBatch = 32;
   DesignatorMap::Pair pending_[kBatch] = {};
   std::size_t pending_count_ = 0;
@@ -125,7 +125,7 @@ class BasicRecordParser {
   std::size_t shrink_at_;   // size of unfinished_ at which it is next shrunk
   bool group_open_ = false;
   HeldName group_name_;  // first token of the open group's opening line
-  HeldName old_name_;    // the current old designator; empty before the first one
+  HeldName old_name_;    // the current old designator; empty before the first one (unwatched)
   // Kept only when watched: the events not yet told (views, valid until copy_held_names), the
   // number of the line being classed, the line of the open group's first line, and the title's
   // last bytes so far.

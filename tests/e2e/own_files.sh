@@ -70,6 +70,15 @@ first_run_reading() {
     sleep 0.05
   done
 }
+# wait_for_held_log: waits, for ten seconds at most, until the system lists a lock on tolvane.log
+# (a run that holds nothing never gets one). Looked up rather than tried: a lock taken to try
+# would itself be one the run could meet. Linux only.
+wait_for_held_log() {
+  for _ in $(seq 200); do
+    [ -e tolvane.log ] && grep -q ":$(stat -c %i tolvane.log) " /proc/locks && break
+    sleep 0.05
+  done
+}
 # finish_first_run: the rest of the first run's records; then compares everything.
 finish_first_run() {
   printf 'U2\\\\\\\n' >&3
@@ -148,13 +157,7 @@ else
   # Every wait bounded, so that a run that never opens the FIFO fails the case instead of hanging it.
   timeout 30 "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
   first=$!
-  # Held once the system lists a lock on the log (a first run that holds nothing never is). Looked
-  # up rather than tried: a lock taken to try would itself be one the first run could meet.
-  inode=$(stat -c %i tolvane.log)
-  for _ in $(seq 200); do
-    grep -q ":$inode " /proc/locks && break
-    sleep 0.05
-  done
+  wait_for_held_log
   second_run_refused
   cat tolvane.log tolvane.txt >meanwhile
   timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
@@ -201,11 +204,7 @@ elif linux_only "a log renamed while its run waits, in a folder that cannot be h
   timeout 30 setpriv --reuid=65534 --regid=65534 --clear-groups env GCOV_PREFIX="$root/counters" \
     "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
   first=$!
-  inode=$(stat -c %i tolvane.log)
-  for _ in $(seq 200); do
-    grep -q ":$inode " /proc/locks && break
-    sleep 0.05
-  done
+  wait_for_held_log
   mv tolvane.log tolvane.log.1
   as_nobody "$tool_binary" second.inp >second.out 2>/dev/null
   echo $? >second.status
@@ -235,10 +234,7 @@ if linux_only "standard output made the table while the run waits"; then
   : >console.txt
   timeout 30 "$tool_binary" slow.inp >console.txt 2>"$case_dir/stderr" &
   first=$!
-  for _ in $(seq 200); do
-    [ -e tolvane.log ] && grep -q ":$(stat -c %i tolvane.log) " /proc/locks && break
-    sleep 0.05
-  done
+  wait_for_held_log
   ln console.txt tolvane.txt
   timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
   wait $first

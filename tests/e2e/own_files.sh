@@ -194,6 +194,9 @@ elif linux_only "a log renamed while its run waits, in a folder that cannot be h
   case_begin "a log renamed while its run waits, in a folder that cannot be held"
   # A coverage build writes its counters at exit, where nobody cannot: elsewhere, for these runs.
   mkdir -m 1777 "$root/counters"
+  # Nor may nobody reach the build folder (under a home folder of mode 0700, say): a copy of the
+  # tool in the case's own folder runs instead.
+  install -m 755 "$tool_binary" "$root/tolvane-for-nobody"
   as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env GCOV_PREFIX="$root/counters" "$@"; }
   chmod 755 "$root" "$case_dir"
   mkfifo slow.inp
@@ -202,11 +205,11 @@ elif linux_only "a log renamed while its run waits, in a folder that cannot be h
   chown -R 65534:65534 .
   chmod 0300 .
   timeout 30 setpriv --reuid=65534 --regid=65534 --clear-groups env GCOV_PREFIX="$root/counters" \
-    "$tool_binary" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
+    "$root/tolvane-for-nobody" slow.inp >"$case_dir/stdout" 2>"$case_dir/stderr" &
   first=$!
   wait_for_held_log
   mv tolvane.log tolvane.log.1
-  as_nobody "$tool_binary" second.inp >second.out 2>/dev/null
+  as_nobody "$root/tolvane-for-nobody" second.inp >second.out 2>/dev/null
   echo $? >second.status
   timeout 10 bash -c 'printf "hdr\nU1\\\\\\\\\nU2\\\\\\\\\\\\\n" >slow.inp'
   wait $first

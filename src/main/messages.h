@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "table/line_sink.h"
+#include "platform/line_sink.h"
 
 namespace tolvane {
 

@@ -2,12 +2,10 @@
 // line's (command_line.cpp), the table's heading the table's (table.cpp).
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "main/messages.h"
-#include "reader/check.h"
 
 namespace tolvane::texts {
 
@@ -43,17 +41,14 @@ Failure log_not_written();
 // The check.
 /// --check with no record file named.
 Failure check_usage();
-/// The most bytes write_finding can write for `finding`.
-std::size_t finding_room(std::string_view path, const Finding& finding);
-/// Writes a finding's line at `at`, where finding_room bytes are free, its newline included:
-/// `PATH:LINE: text`, or `PATH: text` for the file as a whole; returns where it ends. Designators
-/// stand in double quotes, with `"`, tab and other control bytes escaped (`\"`, `\t`, `\x00`):
-/// they may be empty and may hold spaces.
-char* write_finding(char* at, std::string_view path, const Finding& finding);
-/// The most bytes write_check_summary can write for a file named `path`.
-std::size_t summary_room(std::string_view path);
-/// Writes a checked file's summary line at `at`, its newline included; returns where it ends.
-char* write_check_summary(char* at, std::string_view path, std::size_t pairs, std::size_t findings);
+/// The words of the check's findings and summary, around the designators, numbers and file
+/// names each fills in (finding_lines.cpp puts them together).
+namespace finding_words {
+extern const std::string_view kNewDesignator, kOldDesignator, kRecord, kReplaces, kFor, kLineBefore,
+    kLineAfter, kBeforeAnyOld, kNamesNothing, kBlanksAfterBackslashes, kTitleEndsInBackslash, kIsGivenTo,
+    kOldDesignators, kBetweenHolders, kHasNoNew, kNoRecordEmpty, kNoRecordCrAlone, kNoRecordUtf32,
+    kNoRecordUnknown, kNeverClosed, kPairs, kFindings;
+}  // namespace finding_words
 
 // Failures of any request.
 /// The help or the version could not be written.

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/line_sink.h"
+#include "platform/line_sink.h"
 
 namespace tolvane::platform {
 

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "reader/parser_tuning.h"
 #include "reader/reader.h"
 
 namespace tolvane {
@@ -70,9 +72,37 @@ struct CheckResult {
   std::size_t findings = 0;
 };
 
+/// Checks a record file fed in pieces: its bytes as they are read, and the text FileText makes of
+/// them, read by the run's rules; hands `sink` what it finds, in the order of FindingKind. Memory
+/// follows the distinct designators, not the file's size. Throws std::bad_alloc when memory runs
+/// out.
+class RecordCheck {
+ public:
+  explicit RecordCheck(FindingSink& sink, const ParserTuning& tuning = {});
+  ~RecordCheck();
+  RecordCheck(const RecordCheck&) = delete;
+  RecordCheck& operator=(const RecordCheck&) = delete;
+
+  /// The next bytes of the file, before they are made text: its first ones tell a UTF-32 file.
+  void bytes(std::string_view raw);
+  /// The text of those bytes.
+  void text(std::string_view text);
+  /// Marks the end of the text, and tells what only the end shows.
+  void finish();
+
+  /// Whether the sink refused a finding: nothing more is looked at.
+  [[nodiscard]] bool stopped() const;
+  /// The rows the table would have: known once finished.
+  [[nodiscard]] std::size_t pairs() const;
+  [[nodiscard]] std::size_t findings() const;
+
+ private:
+  class Checker;
+  std::unique_ptr<Checker> checker_;
+};
+
 /// Reads `in`, a record file opened in binary mode, to its end as a run does (with
-/// `eof_byte_ends_input`, its first 0x1A ends it) and hands `sink` what it finds, in the order of
-/// FindingKind. Memory follows the distinct designators, not the file's size.
+/// `eof_byte_ends_input`, its first 0x1A ends it) and checks it with a RecordCheck.
 CheckResult check_records(std::FILE* in, bool eof_byte_ends_input, FindingSink& sink);
 
 }  // namespace tolvane

@@ -1,92 +1,131 @@
-// The record reader's parser: turns the text of a record file, in pieces, into pairs.
+// The record reader's parser: turns the text of a record file, in pieces, into records, which it
+// tells an observer of them (the run's stores pairs, the check's looks for what is wrong).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <span>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "table/designator_map.h"
+#include "reader/held_name.h"
+#include "reader/parser_tuning.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace tolvane {
 
-struct ParserTuning;  // what tests tune: reader/parser_tuning.h
+namespace parser_detail {
 
-/// What a watched parser found on one line: a record closed (its line is its first line, where its
-/// designator stands), or a plain line that ends in blanks. `text` is the record's designator
-/// (empty for a new record of backslashes alone) or the line.
-struct RecordEvent {
-  enum class Kind : unsigned char { old_record, new_record, blank_ended_line };
-  Kind kind;
-  std::string_view text;
-  std::size_t line;
+inline constexpr char kBackslash = '\\';
+// What a shrunk line keeps of its end: the three bytes that class it, plus a CR that may turn out
+// to stand before the line's LF.
+inline constexpr std::size_t kKeptTail = 4;
+
+/// The line ends and backslashes of 64 bytes, bit i standing for byte i.
+struct Masks64 {
+  std::uint64_t line_ends;
+  std::uint64_t backslashes;
 };
 
-/// What a parser that is watched tells as it goes, for a check of the file, with the numbers of
-/// the lines (the title is line 1). Views are valid during the call.
-class RecordObserver {
- public:
-  /// The title has ended; `ends_in_backslash` if its last byte (before a CR LF) is a backslash.
-  virtual void title_ended(bool ends_in_backslash) = 0;
-  /// The next events, in line order, a batch at a time: an observer that looks each record up
-  /// can ask for what it will need before it needs the first.
-  virtual void take(std::span<const RecordEvent> events) = 0;
-  /// The text has ended after `lines` lines; `open_group` names a group still open, and
-  /// `open_line` is its line (0: none open).
-  virtual void ended(std::size_t lines, std::string_view open_group, std::size_t open_line) = 0;
-
- protected:
-  RecordObserver() = default;
-  ~RecordObserver() = default;
-  RecordObserver(const RecordObserver&) = default;
-  RecordObserver& operator=(const RecordObserver&) = default;
+/// Byte by byte: for processors without the vector compares.
+struct PlainMasks {
+  static Masks64 of(const char* at) {
+    Masks64 masks{0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+      masks.line_ends |= static_cast<std::uint64_t>(at[i] == '\n') << i;
+      masks.backslashes |= static_cast<std::uint64_t>(at[i] == kBackslash) << i;
+    }
+    return masks;
+  }
 };
 
-/// Turns the text of a record file, fed in pieces cut anywhere, into pairs in a DesignatorMap.
-/// (FileText makes the text of the file's bytes.)
+#if defined(__SSE2__) || defined(_M_X64)
+/// Sixteen bytes to a compare, the results gathered a bit a byte.
+struct VectorMasks {
+  static Masks64 of(const char* at) {
+    const __m128i line_end = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8(kBackslash);
+    Masks64 masks{0, 0};
+    for (unsigned i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));  // NOLINT
+      const auto ends = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)));
+      const auto slashes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+      masks.line_ends |= std::uint64_t{ends} << (16 * i);
+      masks.backslashes |= std::uint64_t{slashes} << (16 * i);
+    }
+    return masks;
+  }
+};
+#else
+using VectorMasks = PlainMasks;
+#endif
+
+/// Backslashes not known from the block scan: as if the line began with one, which has the line
+/// searched.
+inline constexpr auto kUnknown = [] { return ~std::uint64_t{0}; };
+
+/// The first-token rule, the part kept out of the hot loop: the token after a run of backslashes,
+/// or none.
+std::string_view searched_token(std::string_view line);
+
+/// The rule, given where the line's backslashes are: bit i of `backslashes` set for a backslash at
+/// byte i, for the first 64 bytes (kUnknown where they are not known). A line that starts with its
+/// token, as most do, needs no search. tests/support/model.h (the reader's plain model) and
+/// bench/awk_sort.sh (the same job in awk) state the rule too, on purpose: each is a second opinion
+/// held against this one.
+inline std::string_view token_of(std::string_view line, std::uint64_t backslashes) {
+  if ((backslashes & 1) == 0) return line.substr(0, static_cast<std::size_t>(std::countr_zero(backslashes)));
+  return searched_token(line);
+}
+
+}  // namespace parser_detail
+
+/// Turns the text of a record file, fed in pieces cut anywhere, into records, told to an
+/// `Observer` as they are found. (FileText makes the text of the file's bytes.)
 ///
 /// Lines end at LF; a CR right before an LF is not part of its line, any other CR is. The first
-/// line is skipped. Each later line of three or more bytes is classed by its last three: two
-/// trailing backslashes close a group naming an old designator, three or more close one naming a
-/// new designator, anything else (a plain line) opens or extends a group. A group is named by the
-/// first token of the line that opened it. Lines shorter than three bytes are ignored. Memory
-/// stays bounded by the designators held, however long a line is.
+/// line, the title, is skipped. Each later line of three or more bytes is classed by its last
+/// three: two trailing backslashes close a group naming an old designator, three or more close one
+/// naming a new designator, anything else (a plain line) opens or extends a group. A group is
+/// named by the first token of the line that opened it. Lines shorter than three bytes are
+/// ignored. Memory stays bounded by what the observer holds, however long a line is.
 ///
-/// A parser that is `kWatched` stores no pairs: it tells a RecordObserver what it finds instead.
-/// The parser that is not pays nothing for that.
-template <bool kWatched>
+/// The observer is told, in the order the text has them (views valid until text_leaving):
+///   `title_part(std::string_view)`: bytes of the title, before its line end, in pieces;
+///   `title_ended(bool by_line_end)`: the title has ended, by an LF or by the end of the text;
+///   `line_ended()`: a line after the title has ended with an LF;
+///   `record_begins()`: the line being classed is a record's first line, where its name stands;
+///   `plain_line(std::string_view line)`: the line is a plain line;
+///   `old_record(std::string_view name)`, `new_record(std::string_view name)`: a record is closed
+///     (the name of a new record of backslashes alone is empty);
+///   `text_leaving()`: the text handed in goes away: views of it must be copied or used now;
+///   `ended(std::optional<std::string_view> open_group)`: the text has ended, and the name of a
+///     group still open, if one is.
+/// What only one observer needs it keeps itself, from these; a hook it does not need is empty and
+/// costs nothing.
+template <class Observer>
 class BasicRecordParser {
  public:
-  /// A parser that stores the pairs it finds in `map` (RecordParser).
-  explicit BasicRecordParser(DesignatorMap& map);
-  /// The same, with the settings a test chose.
-  BasicRecordParser(DesignatorMap& map, const ParserTuning& tuning);
-  /// A parser that tells `observer` what it finds (WatchedRecordParser).
-  explicit BasicRecordParser(RecordObserver& observer);
+  explicit BasicRecordParser(Observer& observer, const ParserTuning& tuning = {})
+      : observer_(observer),
+        first_shrink_(tuning.first_shrink),
+        vector_scan_(tuning.scanner == Scanner::vector),
+        shrink_at_(tuning.first_shrink) {}
 
-  /// Takes the next piece of text. It need stay valid only until parse returns: a name the parser
-  /// still holds then is copied before it returns. Throws std::bad_alloc or std::length_error when
-  /// the table cannot grow.
+  /// Takes the next piece of text. It need stay valid only until parse returns: the observer is
+  /// told text_leaving before then. Passes on what the observer throws.
   void parse(std::string_view text);
 
   /// Marks the end of the text: a last line without a line end is taken as it stands.
   void finish();
 
  private:
-  /// A designator the parser holds on to: a view into the text being parsed, so that most
-  /// records cost no copy, copied into storage of its own before that text goes away.
-  class HeldName {
-   public:
-    void set(std::string_view name);
-    [[nodiscard]] std::string_view get() const;
-    /// Makes the name independent of the text it was found in.
-    void keep();
-
-   private:
-    std::string_view view_;
-    std::string own_;
-  };
-
   /// Takes every whole line of `text`; returns where the last, unfinished one begins.
   template <class Masks>
   std::size_t scan_lines(std::string_view text);
@@ -98,26 +137,14 @@ class BasicRecordParser {
   /// Classes a line without its line end, and opens, closes or names a group.
   template <class Backslashes>
   void class_line(std::string_view line, Backslashes backslashes);
-  /// Makes the stores queued so far; tells the events, if watched.
-  void store_pending();
-  /// Queues an event for the observer.
-  void tell(RecordEvent::Kind kind, std::string_view text, std::size_t line);
-  /// Makes the queued stores and copies the names held, before the text they lie in goes away.
-  void copy_held_names();
+  /// Lets the observer copy what it holds of the text, then copies the open group's name.
+  void text_leaving();
   /// Adds `text` to the line whose end has not arrived yet, shrinking it as it grows.
   void hold_unfinished(std::string_view text);
   /// Drops what cannot matter from the middle of the unfinished line.
   void shrink_unfinished();
-  /// Tells the observer whether the title ends in a backslash; `by_line_end` where an LF ended it.
-  void end_title(bool by_line_end);
 
-  DesignatorMap* map_ = nullptr;        // where pairs are stored, unless watched
-  RecordObserver* observer_ = nullptr;  // who is told, if watched
-  // Stores are queued and made a batch at a time, so that the map can fetch a batch's slots
-  // together; the names are views, valid until copy_held_names.
-  static constexpr std::size_t kBatch = 32;
-  DesignatorMap::Pair pending_[kBatch] = {};
-  std::size_t pending_count_ = 0;
+  Observer& observer_;
   std::size_t first_shrink_;
   bool vector_scan_;
   bool in_first_line_ = true;
@@ -125,20 +152,172 @@ class BasicRecordParser {
   std::size_t shrink_at_;   // size of unfinished_ at which it is next shrunk
   bool group_open_ = false;
   HeldName group_name_;  // first token of the open group's opening line
-  HeldName old_name_;    // the current old designator; empty before the first one (unwatched)
-  // Kept only when watched: the events not yet told (views, valid until copy_held_names), the
-  // number of the line being classed, the line of the open group's first line, and the title's
-  // last bytes so far.
-  RecordEvent events_[kBatch] = {};
-  std::size_t event_count_ = 0;
-  std::size_t line_ = 1;
-  std::size_t group_line_ = 0;
-  std::string title_tail_;
 };
 
-using RecordParser = BasicRecordParser<false>;
-using WatchedRecordParser = BasicRecordParser<true>;
-extern template class BasicRecordParser<false>;
-extern template class BasicRecordParser<true>;
+template <class Observer>
+void BasicRecordParser<Observer>::parse(std::string_view text) {
+  if (in_first_line_) {
+    const std::size_t newline = text.find('\n');
+    observer_.title_part(text.substr(0, newline));
+    if (newline == std::string_view::npos) return;
+    observer_.title_ended(true);
+    text.remove_prefix(newline + 1);
+    in_first_line_ = false;
+  }
+  if (!unfinished_.empty()) {
+    // Finish the line that earlier text began.
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+      hold_unfinished(text);
+      return;
+    }
+    unfinished_.append(text.substr(0, newline));
+    take_ended_line(unfinished_, parser_detail::kUnknown);
+    text_leaving();
+    unfinished_.clear();
+    shrink_at_ = first_shrink_;
+    text.remove_prefix(newline + 1);
+  }
+  // The choice made once for all the lines of this text, not once a line.
+  const std::size_t unfinished = vector_scan_ ? scan_lines<parser_detail::VectorMasks>(text)
+                                              : scan_lines<parser_detail::PlainMasks>(text);
+  hold_unfinished(text.substr(unfinished));
+  text_leaving();  // the caller may reuse its text
+}
+
+// The hot loop. Each 64 bytes are looked at once, to make their masks; each line's end and first
+// backslash are then found from them and the line is taken in place: no call and no second look
+// at its bytes but for the last three, which class it. The scan only finds these positions; what
+// a line means is decided in class_line.
+template <class Observer>
+template <class Masks>
+std::size_t BasicRecordParser<Observer>::scan_lines(std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t line_start = 0;
+  std::uint64_t earlier_backslashes = 0;  // the mask of the 64 bytes before these
+  for (std::size_t base = 0; base < size; base += 64) {
+    parser_detail::Masks64 masks{};
+    if (size - base >= 64) {
+      masks = Masks::of(data + base);
+    } else {
+      char last[64] = {};  // NUL bytes are neither line ends nor backslashes
+      std::memcpy(last, data + base, size - base);
+      masks = Masks::of(last);
+    }
+    for (std::uint64_t ends = masks.line_ends; ends != 0; ends &= ends - 1) {
+      const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+      const std::string_view line(data + line_start, end - line_start);
+      line_start = end + 1;
+      if (line.size() >= 64) {  // longer than the masks reach back
+        take_ended_line(line, parser_detail::kUnknown);
+        continue;
+      }
+      // Bit i stands for byte i of the line, from the masks of these 64 bytes and the 64 before;
+      // worked out only for a line whose first token is wanted.
+      take_ended_line(line, [&masks, earlier_backslashes, base, start = end - line.size()] {
+        return start >= base
+                   ? masks.backslashes >> (start - base)
+                   : earlier_backslashes >> (64 - (base - start)) | masks.backslashes << (base - start);
+      });
+    }
+    earlier_backslashes = masks.backslashes;
+  }
+  return line_start;
+}
+
+template <class Observer>
+void BasicRecordParser<Observer>::text_leaving() {
+  // The observer may hold a view of the group name's own copy (an old record whose group began in
+  // earlier text), so it copies what it holds before that copy is replaced.
+  observer_.text_leaving();
+  group_name_.keep();
+}
+
+template <class Observer>
+void BasicRecordParser<Observer>::finish() {
+  if (in_first_line_) {
+    observer_.title_ended(false);
+    observer_.ended(std::nullopt);
+    return;
+  }
+  // The last line has no line end, so a CR at its end stays.
+  class_line(unfinished_, parser_detail::kUnknown);
+  observer_.text_leaving();
+  observer_.ended(group_open_ ? std::optional<std::string_view>(group_name_.get()) : std::nullopt);
+  unfinished_.clear();
+}
+
+template <class Observer>
+template <class Backslashes>
+inline void BasicRecordParser<Observer>::take_ended_line(std::string_view line, Backslashes backslashes) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  class_line(line, backslashes);
+  observer_.line_ended();
+}
+
+// The line classes. tests/support/model.h and bench/awk_sort.sh state them too, on purpose (see
+// token_of); shrink_unfinished keeps what they look at.
+template <class Observer>
+template <class Backslashes>
+inline void BasicRecordParser<Observer>::class_line(std::string_view line, Backslashes backslashes) {
+  using parser_detail::kBackslash;
+  const std::size_t n = line.size();
+  if (n < 3) return;  // a short line changes nothing
+  const bool closes = line[n - 1] == kBackslash && line[n - 2] == kBackslash;
+  if (!closes) {  // a plain line opens a group, or extends the open one
+    if (!group_open_) {
+      group_open_ = true;
+      group_name_.set(parser_detail::token_of(line, backslashes()));
+      observer_.record_begins();
+    }
+    observer_.plain_line(line);
+    return;
+  }
+  // A closing line names the record its group began with: an old designator after exactly two
+  // backslashes, a new one after three or more.
+  if (!group_open_) observer_.record_begins();
+  const std::string_view record = group_open_ ? group_name_.get() : parser_detail::token_of(line, backslashes());
+  group_open_ = false;
+  if (line[n - 3] == kBackslash) {
+    observer_.new_record(record);
+  } else {
+    observer_.old_record(record);
+  }
+}
+
+template <class Observer>
+void BasicRecordParser<Observer>::hold_unfinished(std::string_view text) {
+  if (text.empty()) return;
+  unfinished_.append(text);
+  if (unfinished_.size() >= shrink_at_) {
+    shrink_unfinished();
+    shrink_at_ = std::max(first_shrink_, unfinished_.size() * 2);
+  }
+}
+
+// A line is classed by its length and last bytes and named by its first token. Whatever lies
+// between the backslash that ends the first token and the last few bytes cannot matter, nor can
+// a long run of backslashes before the first token. Dropping those keeps a line of any length in
+// bounded memory while it keeps the line's class and name.
+template <class Observer>
+void BasicRecordParser<Observer>::shrink_unfinished() {
+  using parser_detail::kBackslash;
+  using parser_detail::kKeptTail;
+  if (unfinished_.size() <= 2 * kKeptTail) return;
+  std::size_t begin = unfinished_.find_first_not_of(kBackslash);
+  if (begin == std::string::npos) {
+    unfinished_.erase(0, unfinished_.size() - kKeptTail);
+    return;
+  }
+  if (begin > kKeptTail) {
+    unfinished_.erase(0, begin - kKeptTail);
+    begin = kKeptTail;
+  }
+  const std::size_t token_end = unfinished_.find(kBackslash, begin);
+  if (token_end == std::string::npos) return;  // the first token is still arriving
+  const std::size_t tail = unfinished_.size() - kKeptTail;
+  if (tail > token_end + 1) unfinished_.erase(token_end + 1, tail - (token_end + 1));
+}
 
 }  // namespace tolvane

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "table/designator_map.h"
-#include "table/line_sink.h"
+#include "platform/line_sink.h"
 
 namespace tolvane {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader/record_parser.h"
+#include "reader/pair_store.h"
 #include "support/model.h"
 #include "support/read_in_pieces.h"
 

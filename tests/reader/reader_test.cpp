@@ -1,6 +1,6 @@
 #include "reader/reader.h"
 #include "reader/file_text.h"
-#include "reader/record_parser.h"
+#include "reader/pair_store.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "reader/file_text.h"
 #include "reader/parser_tuning.h"
-#include "reader/record_parser.h"
+#include "reader/pair_store.h"
 
 namespace tolvane::test_support {
 
@@ -35,7 +35,8 @@ Pairs read_in_pieces(std::string_view input, Scanner scanner, bool eof_byte_ends
                      std::size_t first_shrink, NextPiece next_piece) {
   DesignatorMap map;
   FileText text(eof_byte_ends_input);
-  RecordParser parser(map, ParserTuning{first_shrink, scanner});
+  PairStore store(map);
+  RecordParser parser(store, ParserTuning{first_shrink, scanner});
   while (!input.empty() && !text.ended()) {
     const std::size_t piece = std::min(input.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);

@@ -42,26 +42,20 @@ bool utf32_mark(std::string_view first) {
 /// Follows the parser's records as a run pairs them, keeping the numbers of the lines they stand
 /// on, and tells what it finds on the spot; what only the end of the file tells is left to
 /// tell_the_end.
-class RecordCheck::Checker {
+class Checker {
  public:
   using Old = Entries::value_type*;
 
-  Checker(FindingSink& sink, const ParserTuning& tuning) : sink_(sink), parser_(*this, tuning) {}
+  explicit Checker(FindingSink& sink) : sink_(sink) {}
 
+  /// The file's next bytes, before they are made text: its first ones tell a UTF-32 file.
   void bytes(std::string_view raw) {
     if (first_bytes_.size() < 4) first_bytes_.append(raw.substr(0, 4 - first_bytes_.size()));
   }
-
+  /// The text of those bytes, before the parser takes it.
   void text(std::string_view text) {
     empty_ = empty_ && text.empty();
     if (!saw_cr_) saw_cr_ = text.find('\r') != std::string_view::npos;
-    if (!stopped_) parser_.parse(text);
-  }
-
-  void finish() {
-    if (stopped_) return;
-    parser_.finish();
-    tell_the_end();
   }
 
   [[nodiscard]] bool stopped() const { return stopped_; }
@@ -94,11 +88,11 @@ class RecordCheck::Checker {
   }
   void old_record(std::string_view name) {
     ++records_;
-    pairing_.old_record(name);
+    pairing_.old_record(*this, name);
   }
   void new_record(std::string_view name) {
     ++records_;
-    pairing_.new_record(name);
+    pairing_.new_record(*this, name);
   }
   void text_leaving() {}  // every name kept is a copy
   void ended(std::optional<std::string_view> open_group) {
@@ -115,11 +109,13 @@ class RecordCheck::Checker {
     entry->second.old_line = record_line_;
     return entry;
   }
+  /// Old{} stands for no old designator: the check tells the first new record before any.
+  static bool stands_for_one(const Old& old) { return old != nullptr; }
   Old new_before_old(std::string_view new_name) {
     tell({.kind = FindingKind::new_before_old, .line = record_line_, .name = new_name});
     return find_or_add({});
   }
-  void pair(Old old_designator, std::string_view new_name) {
+  void pair(const Old& old_designator, std::string_view new_name) {
     Entry& entry = old_designator->second;
     if (entry.new_line != 0) {
       if (entry.new_name == new_name) return;  // the same pair again replaces nothing
@@ -134,6 +130,28 @@ class RecordCheck::Checker {
     entry.new_line = record_line_;
   }
   void pairs_nothing() { tell({.kind = FindingKind::names_nothing, .line = record_line_}); }
+
+  /// Tells what only the end of the file shows, once the parser has finished.
+  void tell_the_end() {
+    std::vector<const Entries::value_type*> paired;
+    std::vector<const Entries::value_type*> unpaired;
+    for (const Entries::value_type& entry : entries_) {
+      if (entry.second.new_line != 0) {
+        paired.push_back(&entry);
+      } else {
+        unpaired.push_back(&entry);
+      }
+    }
+    pairs_ = paired.size();
+    tell_shared(paired);
+    std::sort(unpaired.begin(), unpaired.end(),
+              [](const auto* a, const auto* b) { return a->second.old_line < b->second.old_line; });
+    for (const auto* entry : unpaired) {
+      tell({.kind = FindingKind::no_new, .line = entry->second.old_line, .name = entry->first});
+    }
+    if (records_ == 0) tell({.kind = FindingKind::no_record, .reason = no_record_reason()});
+    if (open_line_ != 0) tell({.kind = FindingKind::left_open, .line = open_line_, .name = open_group_});
+  }
 
  private:
   Old find_or_add(std::string_view name) {
@@ -154,28 +172,6 @@ class RecordCheck::Checker {
     if (utf32_mark(first_bytes_)) return NoRecordReason::utf32;
     if (lines_ == 1 && saw_cr_) return NoRecordReason::cr_alone;  // no LF at all: one line
     return NoRecordReason::unknown;
-  }
-
-  /// Tells what only the end of the file shows.
-  void tell_the_end() {
-    std::vector<const Entries::value_type*> paired;
-    std::vector<const Entries::value_type*> unpaired;
-    for (const Entries::value_type& entry : entries_) {
-      if (entry.second.new_line != 0) {
-        paired.push_back(&entry);
-      } else {
-        unpaired.push_back(&entry);
-      }
-    }
-    pairs_ = paired.size();
-    tell_shared(paired);
-    std::sort(unpaired.begin(), unpaired.end(),
-              [](const auto* a, const auto* b) { return a->second.old_line < b->second.old_line; });
-    for (const auto* entry : unpaired) {
-      tell({.kind = FindingKind::no_new, .line = entry->second.old_line, .name = entry->first});
-    }
-    if (records_ == 0) tell({.kind = FindingKind::no_record, .reason = no_record_reason()});
-    if (open_line_ != 0) tell({.kind = FindingKind::left_open, .line = open_line_, .name = open_group_});
   }
 
   /// One finding for each new designator that two or more old ones hold, on the line of the last
@@ -212,8 +208,7 @@ class RecordCheck::Checker {
   }
 
   FindingSink& sink_;
-  BasicRecordParser<Checker> parser_;
-  Pairing<Checker> pairing_{*this};
+  Pairing<Checker> pairing_;
   Entries entries_;
   // The file as a whole: its first bytes, whether it has any text, and whether a CR was seen.
   std::string first_bytes_;
@@ -233,16 +228,28 @@ class RecordCheck::Checker {
   bool stopped_ = false;
 };
 
+struct RecordCheck::State {
+  State(FindingSink& sink, const ParserTuning& tuning) : parser(tuning, sink) {}
+  BasicRecordParser<Checker> parser;
+};
+
 RecordCheck::RecordCheck(FindingSink& sink, const ParserTuning& tuning)
-    : checker_(std::make_unique<Checker>(sink, tuning)) {}
+    : state_(std::make_unique<State>(sink, tuning)) {}
 RecordCheck::~RecordCheck() = default;
 
-void RecordCheck::bytes(std::string_view raw) { checker_->bytes(raw); }
-void RecordCheck::text(std::string_view text) { checker_->text(text); }
-void RecordCheck::finish() { checker_->finish(); }
-bool RecordCheck::stopped() const { return checker_->stopped(); }
-std::size_t RecordCheck::pairs() const { return checker_->pairs(); }
-std::size_t RecordCheck::findings() const { return checker_->findings(); }
+void RecordCheck::bytes(std::string_view raw) { state_->parser.observer().bytes(raw); }
+void RecordCheck::text(std::string_view text) {
+  state_->parser.observer().text(text);
+  if (!stopped()) state_->parser.parse(text);
+}
+void RecordCheck::finish() {
+  if (stopped()) return;
+  state_->parser.finish();
+  state_->parser.observer().tell_the_end();
+}
+bool RecordCheck::stopped() const { return state_->parser.observer().stopped(); }
+std::size_t RecordCheck::pairs() const { return state_->parser.observer().pairs(); }
+std::size_t RecordCheck::findings() const { return state_->parser.observer().findings(); }
 
 CheckResult check_records(std::FILE* in, bool eof_byte_ends_input, FindingSink& sink) {
   CheckResult result;

@@ -97,8 +97,8 @@ class RecordCheck {
   [[nodiscard]] std::size_t findings() const;
 
  private:
-  class Checker;
-  std::unique_ptr<Checker> checker_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 /// Reads `in`, a record file opened in binary mode, to its end as a run does (with

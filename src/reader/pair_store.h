@@ -26,22 +26,24 @@ class PairStore {
   void line_ended() {}
   void record_begins() {}
   void plain_line(std::string_view /*line*/) {}
-  void old_record(std::string_view name) { pairing_.old_record(name); }
-  void new_record(std::string_view name) { pairing_.new_record(name); }
+  void old_record(std::string_view name) { pairing_.old_record(*this, name); }
+  void new_record(std::string_view name) { pairing_.new_record(*this, name); }
   void ended(std::optional<std::string_view> /*open_group*/) {}
   /// Makes the stores queued so far, and copies the current old designator out of the text.
   void text_leaving() {
     store_pending();
-    std::optional<Old>& current = pairing_.current();
-    if (!current || current->data() == old_name_.data()) return;
-    old_name_.assign(*current);
+    Old& current = pairing_.current();
+    if (current.data() == old_name_.data()) return;
+    old_name_.assign(current);
     current = old_name_;
   }
 
   // What the pairing tells.
   Old old_designator(std::string_view name) { return name; }
-  Old new_before_old(std::string_view /*new_name*/) { return {}; }
-  void pair(Old old_designator, std::string_view new_name) {
+  /// Old{}, the empty designator, is what new records pair with before any old one.
+  static bool stands_for_one(const Old& /*old*/) { return true; }
+  static Old new_before_old(std::string_view /*new_name*/) { return {}; }
+  void pair(const Old& old_designator, std::string_view new_name) {
     pending_[pending_count_++] = {old_designator, new_name};
     if (pending_count_ == kBatch) store_pending();
   }
@@ -55,7 +57,7 @@ class PairStore {
 
   static constexpr std::size_t kBatch = 32;
   DesignatorMap& map_;
-  Pairing<PairStore> pairing_{*this};
+  Pairing<PairStore> pairing_;
   DesignatorMap::Pair pending_[kBatch] = {};  // views, valid until text_leaving
   std::size_t pending_count_ = 0;
   std::string old_name_;  // the current old designator, once the text it was found in has gone

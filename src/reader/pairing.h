@@ -2,7 +2,6 @@
 // pairs and the check that follows them.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace tolvane {
@@ -11,39 +10,40 @@ namespace tolvane {
 /// any; a new record of backslashes alone, which has no name, pairs nothing. What a pair does to
 /// the table (it replaces any earlier pair of its old designator) is the table's.
 ///
-/// `Table` is told what the records make:
+/// The table, handed to each call (so that a table that holds its pairing reaches it without a
+/// pointer), is told what the records make:
 ///   `Table::Old old_designator(std::string_view name)`: an old record named `name`; what it gives
 ///     stands for that old designator in the pairs that follow;
+///   `bool stands_for_one(const Table::Old& old)`: whether `old` stands for an old designator;
+///     `Table::Old{}` stands for the one that new records pair with before any old record, where
+///     the table says so, and otherwise for none yet;
 ///   `Table::Old new_before_old(std::string_view new_name)`: the first new record before any old
-///     one; what it gives stands for the empty old designator;
-///   `void pair(Table::Old& old_designator, std::string_view new_name)`: a pair made;
+///     one, where Old{} stands for none; what it gives stands for the empty old designator;
+///   `void pair(const Table::Old& old_designator, std::string_view new_name)`: a pair made;
 ///   `void pairs_nothing()`: a new record without a name.
 template <class Table>
 class Pairing {
  public:
   using Old = typename Table::Old;
 
-  explicit Pairing(Table& table) : table_(table) {}
-
   /// An old record named `name` (never empty: an old record's line holds more than backslashes).
-  void old_record(std::string_view name) { current_ = table_.old_designator(name); }
+  void old_record(Table& table, std::string_view name) { current_ = table.old_designator(name); }
 
   /// A new record named `name`: empty for a record of backslashes alone.
-  void new_record(std::string_view name) {
+  void new_record(Table& table, std::string_view name) {
     if (name.empty()) {
-      table_.pairs_nothing();
+      table.pairs_nothing();
       return;
     }
-    if (!current_) current_ = table_.new_before_old(name);
-    table_.pair(*current_, name);
+    if (!table.stands_for_one(current_)) current_ = table.new_before_old(name);
+    table.pair(current_, name);
   }
 
-  /// What stands for the old designator that new ones pair with now, if there is one yet.
-  std::optional<Old>& current() { return current_; }
+  /// What stands for the old designator that new ones pair with now.
+  Old& current() { return current_; }
 
  private:
-  Table& table_;
-  std::optional<Old> current_;
+  Old current_{};
 };
 
 }  // namespace tolvane

@@ -8,8 +8,7 @@
 namespace tolvane {
 
 ReadResult read_records(std::FILE* in, DesignatorMap& map, bool eof_byte_ends_input) {
-  PairStore store(map);
-  RecordParser parser(store);
+  RecordParser parser({}, map);
   return read_text(
       in, eof_byte_ends_input, [](std::string_view) {},
       [&parser](std::string_view text) { parser.parse(text); },

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reader/held_name.h"
 #include "reader/parser_tuning.h"
@@ -112,11 +113,18 @@ inline std::string_view token_of(std::string_view line, std::uint64_t backslashe
 template <class Observer>
 class BasicRecordParser {
  public:
-  explicit BasicRecordParser(Observer& observer, const ParserTuning& tuning = {})
-      : observer_(observer),
+  /// A parser whose observer is made of `args`, with the settings `tuning` (tests change them).
+  template <class... Args>
+  explicit BasicRecordParser(const ParserTuning& tuning, Args&&... args)
+      : observer_(std::forward<Args>(args)...),
         first_shrink_(tuning.first_shrink),
         vector_scan_(tuning.scanner == Scanner::vector),
         shrink_at_(tuning.first_shrink) {}
+
+  /// The observer, which the parser holds in itself: its hooks are calls on the parser's own
+  /// memory, which the hot loop reaches without a pointer.
+  Observer& observer() { return observer_; }
+  const Observer& observer() const { return observer_; }
 
   /// Takes the next piece of text. It need stay valid only until parse returns: the observer is
   /// told text_leaving before then. Passes on what the observer throws.
@@ -144,7 +152,7 @@ class BasicRecordParser {
   /// Drops what cannot matter from the middle of the unfinished line.
   void shrink_unfinished();
 
-  Observer& observer_;
+  Observer observer_;
   std::size_t first_shrink_;
   bool vector_scan_;
   bool in_first_line_ = true;

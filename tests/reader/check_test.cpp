@@ -42,11 +42,10 @@ class Recorder {
 /// What the parser tells of `text` fed in pieces of `piece` bytes, each a copy of its own that is
 /// gone once parsed.
 std::vector<std::string> told_in_pieces(const std::string& text, std::size_t piece) {
-  Recorder recorder;
-  BasicRecordParser<Recorder> parser(recorder);
+  BasicRecordParser<Recorder> parser({});
   for (std::size_t at = 0; at < text.size(); at += piece) parser.parse(std::string(text, at, piece));
   parser.finish();
-  return recorder.told;
+  return parser.observer().told;
 }
 
 TEST(RecordParser, TellsTheSameLinesHoweverTheTextIsCut) {

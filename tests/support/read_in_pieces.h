@@ -35,8 +35,7 @@ Pairs read_in_pieces(std::string_view input, Scanner scanner, bool eof_byte_ends
                      std::size_t first_shrink, NextPiece next_piece) {
   DesignatorMap map;
   FileText text(eof_byte_ends_input);
-  PairStore store(map);
-  RecordParser parser(store, ParserTuning{first_shrink, scanner});
+  RecordParser parser(ParserTuning{first_shrink, scanner}, map);
   while (!input.empty() && !text.ended()) {
     const std::size_t piece = std::min(input.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);

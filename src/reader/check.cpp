@@ -1,35 +1,22 @@
 #include "reader/check.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "reader/pairing.h"
 #include "reader/read_loop.h"
 #include "reader/record_parser.h"
+#include "table/designator_map.h"
 
 namespace tolvane {
 
 namespace {
 
-/// What the table holds, or would, for one old designator.
-struct Entry {
-  std::size_t old_line = 0;  // its latest old record's line; 0 for the empty designator
-  std::size_t new_line = 0;  // the line of the new record that gave `new_name`; 0: none yet
-  std::string new_name{};
-};
-
-/// Hashes a designator however it is held, so that a lookup by a view makes no string.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
-/// The entries by old designator.
-using Entries = std::unordered_map<std::string, Entry, NameHash, std::equal_to<>>;
+/// The check's table: the run's, with the line of each entry's latest record beside it.
+using Entries = BasicDesignatorMap<RecordLine>;
 
 /// Whether `first` (a file's first bytes) begins with a UTF-32 byte order mark, either order.
 bool utf32_mark(std::string_view first) {
@@ -37,14 +24,12 @@ bool utf32_mark(std::string_view first) {
          first.substr(0, 4) == std::string_view("\0\0\xfe\xff", 4);
 }
 
-}  // namespace
-
 /// Follows the parser's records as a run pairs them, keeping the numbers of the lines they stand
 /// on, and tells what it finds on the spot; what only the end of the file tells is left to
 /// tell_the_end.
 class Checker {
  public:
-  using Old = Entries::value_type*;
+  using Old = std::optional<std::string_view>;  // the old designator itself; none before any
 
   explicit Checker(FindingSink& sink) : sink_(sink) {}
 
@@ -94,7 +79,10 @@ class Checker {
     ++records_;
     pairing_.new_record(*this, name);
   }
-  void text_leaving() {}  // every name kept is a copy
+  /// Copies the current old designator out of the text.
+  void text_leaving() {
+    if (Old& current = pairing_.current()) keep(*current, old_name_);
+  }
   void ended(std::optional<std::string_view> open_group) {
     lines_ = line_;
     if (open_group) {
@@ -105,61 +93,56 @@ class Checker {
 
   // What the pairing tells.
   Old old_designator(std::string_view name) {
-    Old entry = find_or_add(name);
-    entry->second.old_line = record_line_;
-    return entry;
+    const Entries::Entry entry = entries_.entry(name);
+    if (entry.new_name.empty()) entry.extra.line = record_line_;  // not paired yet: where it was given
+    return name;
   }
   /// Old{} stands for no old designator: the check tells the first new record before any.
-  static bool stands_for_one(const Old& old) { return old != nullptr; }
+  static bool stands_for_one(const Old& old) { return old.has_value(); }
   Old new_before_old(std::string_view new_name) {
     tell({.kind = FindingKind::new_before_old, .line = record_line_, .name = new_name});
-    return find_or_add({});
+    return std::string_view();
   }
   void pair(const Old& old_designator, std::string_view new_name) {
-    Entry& entry = old_designator->second;
-    if (entry.new_line != 0) {
+    const Entries::Entry entry = entries_.entry(*old_designator);
+    if (!entry.new_name.empty()) {  // paired before: a new designator is never empty
       if (entry.new_name == new_name) return;  // the same pair again replaces nothing
       tell({.kind = FindingKind::replaced,
             .line = record_line_,
             .name = new_name,
-            .old_name = old_designator->first,
+            .old_name = *old_designator,
             .earlier = entry.new_name,
-            .earlier_line = entry.new_line});
+            .earlier_line = entry.extra.line});
     }
-    entry.new_name.assign(new_name);
-    entry.new_line = record_line_;
+    entry.extra.line = record_line_;
+    entries_.set_new_name(entry, new_name);
   }
   void pairs_nothing() { tell({.kind = FindingKind::names_nothing, .line = record_line_}); }
 
   /// Tells what only the end of the file shows, once the parser has finished.
   void tell_the_end() {
-    std::vector<const Entries::value_type*> paired;
-    std::vector<const Entries::value_type*> unpaired;
-    for (const Entries::value_type& entry : entries_) {
-      if (entry.second.new_line != 0) {
-        paired.push_back(&entry);
+    std::vector<Designator> paired;
+    std::vector<Designator> unpaired;
+    paired.reserve(entries_.size());
+    entries_.for_each_entry([&](std::string_view old_name, std::string_view new_name, const RecordLine& given) {
+      if (!new_name.empty()) {
+        paired.push_back({old_name, new_name, given.line, order_of(new_name)});
       } else {
-        unpaired.push_back(&entry);
+        unpaired.push_back({old_name, {}, given.line});
       }
-    }
+    });
     pairs_ = paired.size();
     tell_shared(paired);
     std::sort(unpaired.begin(), unpaired.end(),
-              [](const auto* a, const auto* b) { return a->second.old_line < b->second.old_line; });
-    for (const auto* entry : unpaired) {
-      tell({.kind = FindingKind::no_new, .line = entry->second.old_line, .name = entry->first});
+              [](const Designator& a, const Designator& b) { return a.line < b.line; });
+    for (const Designator& entry : unpaired) {
+      tell({.kind = FindingKind::no_new, .line = entry.line, .name = entry.old_name});
     }
     if (records_ == 0) tell({.kind = FindingKind::no_record, .reason = no_record_reason()});
     if (open_line_ != 0) tell({.kind = FindingKind::left_open, .line = open_line_, .name = open_group_});
   }
 
  private:
-  Old find_or_add(std::string_view name) {
-    auto found = entries_.find(name);
-    if (found == entries_.end()) found = entries_.emplace(std::string(name), Entry{}).first;
-    return &*found;
-  }
-
   void tell(const Finding& finding) {
     if (stopped_) return;
     ++findings_;
@@ -174,12 +157,31 @@ class Checker {
     return NoRecordReason::unknown;
   }
 
+  /// An old designator as the end of the check sees it: its new one, and the line of the record
+  /// that gave that (or, with no new one, the line of its latest old record).
+  struct Designator {
+    std::string_view old_name;
+    std::string_view new_name;
+    std::size_t line;
+    std::uint64_t order = 0;  // the new designator's first bytes, to order most of them by
+  };
+
+  /// The first eight bytes of `name` as a big-endian number, zero-padded: numbers that differ
+  /// order their names as the names themselves do, without a look at the names' bytes.
+  static std::uint64_t order_of(std::string_view name) {
+    std::uint64_t order = 0;
+    for (std::size_t at = 0; at < 8; ++at) {
+      order = order << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0U);
+    }
+    return order;
+  }
+
   /// One finding for each new designator that two or more old ones hold, on the line of the last
   /// record that gave it, the findings in line order.
-  void tell_shared(std::vector<const Entries::value_type*>& paired) {
-    std::sort(paired.begin(), paired.end(), [](const auto* a, const auto* b) {
-      return a->second.new_name != b->second.new_name ? a->second.new_name < b->second.new_name
-                                                      : a->second.new_line < b->second.new_line;
+  void tell_shared(std::vector<Designator>& paired) {
+    std::sort(paired.begin(), paired.end(), [](const Designator& a, const Designator& b) {
+      if (a.order != b.order) return a.order < b.order;
+      return a.new_name != b.new_name ? a.new_name < b.new_name : a.line < b.line;
     });
     struct Shared {
       std::size_t begin;
@@ -188,28 +190,25 @@ class Checker {
     std::vector<Shared> shared;
     for (std::size_t begin = 0; begin < paired.size();) {
       std::size_t end = begin + 1;
-      while (end < paired.size() && paired[end]->second.new_name == paired[begin]->second.new_name) ++end;
+      while (end < paired.size() && paired[end].new_name == paired[begin].new_name) ++end;
       if (end - begin > 1) shared.push_back({begin, end});
       begin = end;
     }
-    const auto last_line = [&paired](const Shared& group) { return paired[group.end - 1]->second.new_line; };
+    const auto last_line = [&paired](const Shared& group) { return paired[group.end - 1].line; };
     std::sort(shared.begin(), shared.end(),
               [&last_line](const Shared& a, const Shared& b) { return last_line(a) < last_line(b); });
     std::vector<Holder> holders;
     for (const Shared& group : shared) {
       holders.clear();
-      for (std::size_t at = group.begin; at < group.end; ++at)
-        holders.push_back({paired[at]->first, paired[at]->second.new_line});
-      tell({.kind = FindingKind::shared_new,
-            .line = last_line(group),
-            .name = paired[group.begin]->second.new_name,
-            .holders = holders});
+      for (std::size_t at = group.begin; at < group.end; ++at) holders.push_back({paired[at].old_name, paired[at].line});
+      tell({.kind = FindingKind::shared_new, .line = last_line(group), .name = paired[group.begin].new_name, .holders = holders});
     }
   }
 
   FindingSink& sink_;
   Pairing<Checker> pairing_;
   Entries entries_;
+  std::string old_name_;  // the current old designator, once the text it was found in has gone
   // The file as a whole: its first bytes, whether it has any text, and whether a CR was seen.
   std::string first_bytes_;
   bool empty_ = true;
@@ -227,6 +226,8 @@ class Checker {
   std::size_t findings_ = 0;
   bool stopped_ = false;
 };
+
+}  // namespace
 
 struct RecordCheck::State {
   State(FindingSink& sink, const ParserTuning& tuning) : parser(tuning, sink) {}

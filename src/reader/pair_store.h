@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "reader/held_name.h"
 #include "reader/pairing.h"
 #include "reader/record_parser.h"
 #include "table/designator_map.h"
@@ -32,10 +33,7 @@ class PairStore {
   /// Makes the stores queued so far, and copies the current old designator out of the text.
   void text_leaving() {
     store_pending();
-    Old& current = pairing_.current();
-    if (current.data() == old_name_.data()) return;
-    old_name_.assign(current);
-    current = old_name_;
+    keep(pairing_.current(), old_name_);
   }
 
   // What the pairing tells.

@@ -9,15 +9,9 @@
 namespace tolvane {
 
 // One open-addressing array of slots, each holding its old and its new designator in place when
-// they are eight bytes or shorter, as most are, so that a store reads and writes a single slot.
-// Longer designators live in a byte arena that the slot points into; replaced values are left
-// there as dead bytes until they fill most of it, and the arena is then compacted.
-struct DesignatorMap::Slot {
-  std::uint64_t key;         // up to kInPlace bytes in place, zero-padded; or an arena offset
-  std::uint64_t value;       // likewise
-  std::uint32_t key_length;  // the key's length + 1; 0 marks an empty slot
-  std::uint32_t value_length;
-};
+// they are eight bytes or shorter (the Slot). Longer designators live in a byte arena that the
+// slot points into; replaced values are left there as dead bytes until they fill most of it, and
+// the arena is then compacted.
 
 namespace {
 
@@ -124,33 +118,41 @@ std::uint64_t prefix_of(std::string_view key) {
 
 }  // namespace
 
-DesignatorMap::DesignatorMap() = default;
-DesignatorMap::~DesignatorMap() = default;
+template <class Extra>
+BasicDesignatorMap<Extra>::BasicDesignatorMap() = default;
+template <class Extra>
+BasicDesignatorMap<Extra>::~BasicDesignatorMap() = default;
 
 // The slot where probing for a key with this hash starts: the hash's top bits.
-std::size_t DesignatorMap::home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+template <class Extra>
+std::size_t BasicDesignatorMap<Extra>::home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
 
 // The designator held in `word` (in place, or as an arena offset) of `length` bytes.
-std::string_view DesignatorMap::view(const std::uint64_t& word, std::size_t length) const {
+template <class Extra>
+std::string_view BasicDesignatorMap<Extra>::view(const std::uint64_t& word, std::size_t length) const {
   if (length <= kInPlace) return {reinterpret_cast<const char*>(&word), length};  // NOLINT: its bytes
   return {bytes_.data() + word, length};
 }
-std::string_view DesignatorMap::key_of(const Slot& slot) const { return view(slot.key, slot.key_length - 1); }
-std::string_view DesignatorMap::value_of(const Slot& slot) const {
+template <class Extra>
+std::string_view BasicDesignatorMap<Extra>::key_of(const Slot& slot) const { return view(slot.key, slot.key_length - 1); }
+template <class Extra>
+std::string_view BasicDesignatorMap<Extra>::value_of(const Slot& slot) const {
   return view(slot.value, slot.value_length);
 }
 
 // The one probe: from slot `at` on, the first slot that is empty or holds a key `matches`
 // accepts. The slots always have an empty one, so it ends.
+template <class Extra>
 template <class Matches>
-TOLVANE_INLINE std::size_t DesignatorMap::probe(std::size_t at, Matches matches) const {
+TOLVANE_INLINE std::size_t BasicDesignatorMap<Extra>::probe(std::size_t at, Matches matches) const {
   const std::size_t mask = slots_.size() - 1;
   while (!matches(slots_[at]) && slots_[at].key_length != 0) at = (at + 1) & mask;
   return at;
 }
 
 // The slot holding `key`, or the empty slot where it belongs.
-std::size_t DesignatorMap::slot_for(std::string_view key) const {
+template <class Extra>
+std::size_t BasicDesignatorMap<Extra>::slot_for(std::string_view key) const {
   const auto length = static_cast<std::uint32_t>(key.size() + 1);
   if (key.size() <= kInPlace) {
     // A short key is equal exactly when its length and its word are.
@@ -163,7 +165,8 @@ std::size_t DesignatorMap::slot_for(std::string_view key) const {
   });
 }
 
-std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
+template <class Extra>
+std::uint64_t BasicDesignatorMap<Extra>::append_bytes(std::string_view text) {
   const std::uint64_t offset = bytes_.size();
   bytes_.append(text);
   return offset;
@@ -171,13 +174,14 @@ std::uint64_t DesignatorMap::append_bytes(std::string_view text) {
 
 // The common case, in one piece: a short key found or placed, probing from `at`, and a short
 // value set in place. The index has room for one more key.
-TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t key_size, std::size_t at,
+template <class Extra>
+TOLVANE_INLINE void BasicDesignatorMap<Extra>::store_short(std::uint64_t key, std::size_t key_size, std::size_t at,
                                                std::string_view new_name) {
   const auto key_length = static_cast<std::uint32_t>(key_size + 1);
   Slot& slot = slots_[probe(
       at, [key, key_length](const Slot& held) { return held.key_length == key_length && held.key == key; })];
   if (slot.key_length == 0) {
-    slot = Slot{key, 0, key_length, 0};
+    slot = Slot{key, 0, key_length, 0, {}};
     ++size_;
   } else if (slot.value_length > kInPlace) {
     set_value(slot, new_name);
@@ -188,12 +192,14 @@ TOLVANE_INLINE void DesignatorMap::store_short(std::uint64_t key, std::size_t ke
   slot.value_length = static_cast<std::uint32_t>(new_name.size());
 }
 
-void DesignatorMap::store(std::string_view old_name, std::string_view new_name) {
+template <class Extra>
+void BasicDesignatorMap<Extra>::store(std::string_view old_name, std::string_view new_name) {
   const Pair pair{old_name, new_name};
   store_batch({&pair, 1});
 }
 
-void DesignatorMap::store_batch(std::span<const Pair> pairs) {
+template <class Extra>
+void BasicDesignatorMap<Extra>::store_batch(std::span<const Pair> pairs) {
   // Room for the whole batch first, so that no slot moves between its fetch and its store.
   while (size_ + pairs.size() > grow_at_) grow();
   // Each pair's slot is asked for before the first store, so that a table larger than the caches
@@ -227,7 +233,8 @@ void DesignatorMap::store_batch(std::span<const Pair> pairs) {
 }
 
 // Any key and value, found or placed through slot_for; the batch has made room for the key.
-void DesignatorMap::store_any(std::string_view old_name, std::string_view new_name) {
+template <class Extra>
+void BasicDesignatorMap<Extra>::store_any(std::string_view old_name, std::string_view new_name) {
   const std::uint32_t key_length = checked_length(old_name) + 1;
   Slot& slot = slots_[slot_for(old_name)];
   if (slot.key_length == 0) {
@@ -245,11 +252,13 @@ void DesignatorMap::store_any(std::string_view old_name, std::string_view new_na
   compact_if_worth_it();
 }
 
-void DesignatorMap::compact_if_worth_it() {
+template <class Extra>
+void BasicDesignatorMap<Extra>::compact_if_worth_it() {
   if (dead_bytes_ > kMinDeadBytesToCompact && dead_bytes_ > bytes_.size() / 2) compact_arena();
 }
 
-void DesignatorMap::set_value(Slot& slot, std::string_view value) {
+template <class Extra>
+void BasicDesignatorMap<Extra>::set_value(Slot& slot, std::string_view value) {
   const std::uint32_t length = checked_length(value);
   const bool was_long = slot.value_length > kInPlace;
   if (length <= kInPlace) {
@@ -266,14 +275,47 @@ void DesignatorMap::set_value(Slot& slot, std::string_view value) {
   slot.value_length = length;
 }
 
-std::optional<std::string_view> DesignatorMap::find(std::string_view old_name) const {
+template <class Extra>
+typename BasicDesignatorMap<Extra>::Entry BasicDesignatorMap<Extra>::entry(std::string_view old_name) {
+  const std::uint32_t key_length = checked_length(old_name) + 1;
+  if (size_ + 1 > grow_at_) grow();
+  const std::size_t at = slot_for(old_name);
+  Slot& slot = slots_[at];
+  if (slot.key_length == 0) {
+    Slot fresh{};
+    fresh.key =
+        old_name.size() <= kInPlace ? in_place(old_name.data(), old_name.size()) : append_bytes(old_name);
+    fresh.key_length = key_length;
+    slot = fresh;
+    ++size_;
+  }
+  return {value_of(slot), slot.extra, at};
+}
+
+template <class Extra>
+void BasicDesignatorMap<Extra>::set_new_name(const Entry& entry, std::string_view new_name) {
+  set_value(slots_[entry.slot], new_name);
+  compact_if_worth_it();
+}
+
+template <class Extra>
+void BasicDesignatorMap<Extra>::for_each_entry(
+    const std::function<void(std::string_view, std::string_view, const Extra&)>& visit) const {
+  for (const Slot& slot : slots_) {
+    if (slot.key_length != 0) visit(key_of(slot), value_of(slot), slot.extra);
+  }
+}
+
+template <class Extra>
+std::optional<std::string_view> BasicDesignatorMap<Extra>::find(std::string_view old_name) const {
   if (slots_.empty()) return std::nullopt;
   const Slot& slot = slots_[slot_for(old_name)];
   if (slot.key_length == 0) return std::nullopt;
   return value_of(slot);
 }
 
-void DesignatorMap::grow() {
+template <class Extra>
+void BasicDesignatorMap<Extra>::grow() {
   const std::size_t count = std::max(kFirstSize, slots_.size() * 2);
   // Sorting numbers slots in 32 bits.
   if (count > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
@@ -292,7 +334,8 @@ void DesignatorMap::grow() {
   }
 }
 
-void DesignatorMap::compact_arena() {
+template <class Extra>
+void BasicDesignatorMap<Extra>::compact_arena() {
   std::string live;
   live.reserve(bytes_.size() - dead_bytes_);
   for (Slot& slot : slots_) {
@@ -322,7 +365,8 @@ struct Sorted {
 
 }  // namespace
 
-bool DesignatorMap::for_each_in_order(
+template <class Extra>
+bool BasicDesignatorMap<Extra>::for_each_in_order(
     const std::function<bool(std::string_view, std::string_view)>& visit) const {
   std::vector<Sorted> order;
   order.reserve(size_);
@@ -356,5 +400,8 @@ bool DesignatorMap::for_each_in_order(
   }
   return true;
 }
+
+template class BasicDesignatorMap<NoExtra>;
+template class BasicDesignatorMap<RecordLine>;
 
 }  // namespace tolvane

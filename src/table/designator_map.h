@@ -12,17 +12,27 @@
 
 namespace tolvane {
 
+/// What a run's table keeps with each entry beside its new designator: nothing.
+struct NoExtra {};
+
+/// What a check keeps with each entry: the line of the record that gave its new designator, or,
+/// while it has none, of the latest record that gave its old one.
+struct RecordLine {
+  std::size_t line = 0;
+};
+
 /// Old designator -> new designator, with unique keys ordered byte-wise as unsigned bytes
 /// (a proper prefix sorts first: R10 before R2, U1 before U1A). Storing under a key that is
 /// there replaces its value, and replacing values many times does not grow memory without
 /// bound. Built for many stores and large tables; the order is made only when the table is
-/// walked.
-class DesignatorMap {
+/// walked. Each entry may keep an `Extra` beside its value (a run's keeps none: NoExtra).
+template <class Extra>
+class BasicDesignatorMap {
  public:
-  DesignatorMap();
-  ~DesignatorMap();
-  DesignatorMap(const DesignatorMap&) = delete;
-  DesignatorMap& operator=(const DesignatorMap&) = delete;
+  BasicDesignatorMap();
+  ~BasicDesignatorMap();
+  BasicDesignatorMap(const BasicDesignatorMap&) = delete;
+  BasicDesignatorMap& operator=(const BasicDesignatorMap&) = delete;
 
   /// An old designator and its new one, as views that the map reads before the store returns.
   struct Pair {
@@ -49,8 +59,34 @@ class DesignatorMap {
   /// be allocated.
   bool for_each_in_order(const std::function<bool(std::string_view, std::string_view)>& visit) const;
 
+  /// An entry as `entry` finds it: its new designator (empty where none was stored) and what is
+  /// kept beside it, both valid until the map next changes.
+  struct Entry {
+    std::string_view new_name;
+    Extra& extra;
+    std::size_t slot;  // where it is held
+  };
+
+  /// The entry of `old_name`, made with an empty new designator and a value-initialized Extra
+  /// where there is none. Throws std::bad_alloc or std::length_error when the table cannot grow.
+  Entry entry(std::string_view old_name);
+
+  /// Stores `new_name` in `entry`, which `entry()` gave since the map last changed.
+  void set_new_name(const Entry& entry, std::string_view new_name);
+
+  /// Calls `visit(old_name, new_name, extra)` for every entry, in no particular order.
+  void for_each_entry(const std::function<void(std::string_view, std::string_view, const Extra&)>& visit) const;
+
  private:
-  struct Slot;  // an old designator and its new one, where the slots are laid out
+  // An old designator and its new one, each held in place when it is eight bytes or shorter, as
+  // most are, so that a store reads and writes a single slot; longer ones live in the arena.
+  struct Slot {
+    std::uint64_t key;         // up to eight bytes in place, zero-padded; or an arena offset
+    std::uint64_t value;       // likewise
+    std::uint32_t key_length;  // the key's length + 1; 0 marks an empty slot
+    std::uint32_t value_length;
+    [[no_unique_address]] Extra extra;
+  };
 
   void store_short(std::uint64_t key, std::size_t key_size, std::size_t at, std::string_view new_name);
   void store_any(std::string_view old_name, std::string_view new_name);
@@ -75,5 +111,11 @@ class DesignatorMap {
   std::string bytes_;           // long keys and values, plus replaced values not yet reclaimed
   std::size_t dead_bytes_ = 0;  // bytes of replaced values still in the arena
 };
+
+extern template class BasicDesignatorMap<NoExtra>;
+extern template class BasicDesignatorMap<RecordLine>;
+
+/// The run's table.
+using DesignatorMap = BasicDesignatorMap<NoExtra>;
 
 }  // namespace tolvane

@@ -1,5 +1,8 @@
-// The parser tells an observer the same things, on the same lines, however its text is cut: a
-// check reads files in blocks, and a line, or the title, may end in any of them.
+// The check: what it finds in small files, rule by rule, with every fact each finding gives, and
+// in what order; and the parser, which tells its observer the same things on the same lines however
+// its text is cut (a check reads files in blocks, and a line, or the title, may end in any of them).
+#include "reader/check.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include "reader/record_parser.h"
+#include "support/check_in_pieces.h"
+#include "support/failing_new.h"
 
 namespace tolvane {
 namespace {
@@ -74,6 +79,128 @@ TEST(RecordParser, TellsTheSameLinesHoweverTheTextIsCut) {
   };
   EXPECT_EQ(told_in_pieces(inputs[0], 1), expected);
   EXPECT_EQ(told_in_pieces("", 1), (std::vector<std::string>{"title  (end)", "1: ended none"}));
+}
+
+using model::CheckFinding;
+using model::CheckReport;
+
+/// What the check reports of `file`, read whole and in pieces of every size, which must agree.
+CheckReport check(std::string_view file, bool eof_byte_ends_input = false) {
+  const CheckReport whole = test_support::check_in_pieces(file, eof_byte_ends_input, {}, [] { return std::size_t{1} << 20; });
+  for (std::size_t piece = 1; piece < file.size(); ++piece) {
+    EXPECT_EQ(test_support::check_in_pieces(file, eof_byte_ends_input, {}, [piece] { return piece; }), whole)
+        << "in pieces of " << piece;
+  }
+  return whole;
+}
+
+CheckFinding no_record(const char* reason) { return {.kind = "no_record", .reason = reason}; }
+
+struct CheckCase {
+  const char* name;
+  std::string file;  // \\ in these literals is two backslashes
+  std::vector<CheckFinding> findings;
+  std::size_t pairs;
+};
+
+const std::vector<CheckCase> kCheckCases = {
+    {"a clean file", "t\nR1\\\\\nN1\\\\\\\n", {}, 1},
+    {"a title that ends in a backslash", "t\\\nR1\\\\\nN1\\\\\\\n", {{.kind = "title", .line = 1}}, 1},
+    {"a title that ends in a backslash before CR LF", "t\\\r\nR\\\\\r\nN\\\\\\\r\n",
+     {{.kind = "title", .line = 1}}, 1},
+    {"a title alone whose backslash a CR follows", "t\\\r", {no_record("cr_alone")}, 0},
+    {"blanks after the closing backslashes, a space or a tab",
+     "t\nR1\\\\ \nx\\\\\t\nN\\\\\\\n",
+     {{.kind = "blanks", .line = 2}, {.kind = "blanks", .line = 3}, {.kind = "new_before_old", .line = 2, .name = "R1"}},
+     1},
+    {"blanks after one backslash, or after other bytes, are no finding", "t\nR1\\x \nA\\ \nB\\\\\nN\\\\\\\n",
+     {}, 1},
+    {"backslashes alone", "t\nR1\\\\\n\\\\\\\nN\\\\\\\n", {{.kind = "names_nothing", .line = 3}}, 1},
+    {"new designators before any old one: the first is told, the next replaces it",
+     "t\nN1\\\\\\\nN2\\\\\\\nR1\\\\\nN3\\\\\\\n",
+     {{.kind = "new_before_old", .line = 2, .name = "N1"},
+      {.kind = "replaced", .line = 3, .name = "N2", .old_name = "", .earlier = "N1", .earlier_line = 2}},
+     2},
+    {"a second new record replaces the first", "t\nR1\\\\\nN1\\\\\\\nN2\\\\\\\n",
+     {{.kind = "replaced", .line = 4, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}}, 1},
+    {"the old designator given again, then another new one",
+     "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN2\\\\\\\n",
+     {{.kind = "replaced", .line = 5, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}}, 1},
+    {"the same pair again", "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN1\\\\\\\nN1\\\\\\\n", {}, 1},
+    {"a record is on its first line, where its name stands",
+     "t\nR1\\x\ny\\\\\nN\\z\nw\\\\\\\nN2\\\\\\\n",
+     {{.kind = "replaced", .line = 6, .name = "N2", .old_name = "R1", .earlier = "N", .earlier_line = 4}}, 1},
+    {"one new designator for three old ones, and for two",
+     "t\nR1\\\\\nN\\\\\\\nR2\\\\\nM\\\\\\\nR3\\\\\nN\\\\\\\nR4\\\\\nM\\\\\\\nR5\\\\\nN\\\\\\\n",
+     {{.kind = "shared", .line = 9, .name = "M", .holders = {{"R2", 5}, {"R4", 9}}},
+      {.kind = "shared", .line = 11, .name = "N", .holders = {{"R1", 3}, {"R3", 7}, {"R5", 11}}}},
+     5},
+    {"old designators without a new one, at their last old record",
+     "t\nR2\\\\\nR1\\\\\nN\\\\\\\nR2\\\\\nR3\\\\\n",
+     {{.kind = "no_new", .line = 5, .name = "R2"}, {.kind = "no_new", .line = 6, .name = "R3"}}, 1},
+    {"a paired old designator given again keeps its pair", "t\nR1\\\\\nN\\\\\\\nR1\\\\\n", {}, 1},
+    {"old records alone", "t\nR1\\\\\nR2\\\\\n",
+     {{.kind = "no_new", .line = 2, .name = "R1"}, {.kind = "no_new", .line = 3, .name = "R2"}}, 0},
+    {"plain lines left open", "t\nR1\\\\\nN\\\\\\\nP\\x\nmore\n",
+     {{.kind = "left_open", .line = 4, .name = "P"}}, 1},
+    {"an empty file", "", {no_record("empty")}, 0},
+    {"a file of one byte", "x", {no_record("unknown")}, 0},
+    {"a file of two bytes", "\\\\", {{.kind = "title", .line = 1}, no_record("unknown")}, 0},
+    {"a title alone", "title\n", {no_record("unknown")}, 0},
+    {"a UTF-16 file of its mark alone", "\xff\xfe", {no_record("empty")}, 0},
+    {"lines ended by CR alone", "t\rR1\\\\\rN\\\\\\\r", {no_record("cr_alone")}, 0},
+    {"UTF-32, little-endian", std::string("\xff\xfe\0\0t\0\0\0\n\0\0\0", 12), {no_record("utf32")}, 0},
+    {"UTF-32, big-endian", std::string("\0\0\xfe\xff\0\0\0t\0\0\0\n", 12), {no_record("utf32")}, 0},
+    {"every kind, in its order",
+     "t\\\nR1\\\\\nN\\\\\\\nR2\\\\\nN\\\\\\\nR3\\\\\n\\\\\\\nR4\\\\ \nN\\\\\\\nN2\\\\\\\nopen\\",
+     {{.kind = "title", .line = 1},
+      {.kind = "names_nothing", .line = 7},
+      {.kind = "blanks", .line = 8},
+      {.kind = "replaced", .line = 10, .name = "N2", .old_name = "R3", .earlier = "R4", .earlier_line = 8},
+      {.kind = "shared", .line = 5, .name = "N", .holders = {{"R1", 3}, {"R2", 5}}},
+      {.kind = "left_open", .line = 11, .name = "open"}},
+     3},
+};
+
+TEST(Check, FindsWhatEachRuleFinds) {
+  for (const CheckCase& c : kCheckCases) {
+    const CheckReport report = check(c.file);
+    EXPECT_EQ(report.findings, c.findings) << c.name;
+    EXPECT_EQ(report.pairs, c.pairs) << c.name;
+    // The model that generated files are checked against says the same.
+    EXPECT_EQ(model::check_of(c.file, false), (CheckReport{c.findings, c.pairs})) << c.name << ", the model";
+  }
+}
+
+// Where a 0x1A ends the file, nothing after it is checked: here the new record that pairs R1.
+TEST(Check, EndsTheFileAtTheEofByteWhereThatRuleHolds) {
+  const std::string file = "t\nR1\\\\\n\x1aN\\\\\\\n";
+  EXPECT_EQ(check(file, true).findings, (std::vector<CheckFinding>{{.kind = "no_new", .line = 2, .name = "R1"}}));
+  EXPECT_EQ(check(file, false).findings, std::vector<CheckFinding>{});
+}
+
+// A sink that refuses a finding ends the check: nothing more is looked at or told.
+TEST(Check, StopsAtTheFindingTheSinkRefuses) {
+  const std::string file = "t\\\nN1\\\\\\\nN2\\\\\\\nN3\\\\\\\n";
+  test_support::ModelFindings findings(2);
+  RecordCheck check(findings);
+  check.text(file);
+  EXPECT_TRUE(check.stopped());
+  check.text("R9\\\\\n");
+  check.finish();
+  EXPECT_EQ(findings.report.findings, (std::vector<CheckFinding>{{.kind = "title", .line = 1}}));
+  EXPECT_EQ(check.findings(), 2U);
+}
+
+// Memory that runs out while a check grows its table ends the check with std::bad_alloc, which
+// check_records turns into its result.
+TEST(Check, OutOfMemoryIsThrown) {
+  std::string file = "t\n";
+  for (int i = 0; i < 200; ++i) file += "R" + std::to_string(i) + "\\\\\nN\\\\\\\n";
+  test_support::ModelFindings findings;
+  RecordCheck check(findings);
+  test_support::FailingAllocations failing(3);
+  EXPECT_THROW(check.text(file), std::bad_alloc);
 }
 
 }  // namespace

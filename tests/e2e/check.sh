@@ -76,6 +76,62 @@ failure_console_only "Unable to open file: sub"
 echo 2 >"$exp/status"
 check --check clean.inp missing.inp sub clean.inp
 
+# A file that cannot be checked among files with findings: the status is 2, not 1, so that CI
+# never takes a file for checked that was not.
+case_begin "a missing file among files with findings"
+cp "$here/checks/a-pair-replaced/in.inp" replaced.inp
+no_log
+sed 's/^in\.inp/replaced.inp/' "$here/checks/a-pair-replaced/findings.txt" >"$case_dir/expected"
+findings_of "$case_dir/expected" >"$exp/stdout"
+failure_console_only "Unable to open file: missing.inp"
+echo 2 >"$exp/status"
+check --check missing.inp replaced.inp
+
+# A board of thousands of parts: the table grows far past its first size, and line numbers and
+# counts run past 100 (150 old designators without a new one, one new designator given to 120).
+case_begin "a board of thousands of parts"
+{
+  echo "Board"
+  seq 1 3000 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'
+  seq 1 120 | awk '{ printf "Y%d\\\\\nZ\\\\\\\n", $1 }'
+  seq 1 150 | awk '{ printf "X%d\\\\\n", $1 }'
+} >in.inp
+no_log
+{
+  printf 'in.inp:6241: new designator "Z" is given to 120 old designators: '
+  seq 1 120 | awk '{ printf "%s\"Y%d\" (line %d)", ($1 > 1 ? ", " : ""), $1, 6001 + 2 * $1 }'
+  printf '\n'
+  seq 1 150 | awk '{ printf "in.inp:%d: old designator \"X%d\" has no new designator after it: it is not in the table\n", 6241 + $1, $1 }'
+  printf 'in.inp: 3120 pairs, 151 findings\n'
+} >"$case_dir/expected"
+findings_of "$case_dir/expected" >"$exp/stdout"
+echo 1 >"$exp/status"
+check --check in.inp
+
+# Findings that fill the gathered output many times over come out whole and in order.
+case_begin "findings over 64 KiB"
+{ echo T; echo 'R1\\'; seq 1 2001 | awk '{ printf "N%d\\\\\\\n", $1 }'; } >in.inp
+no_log
+{
+  seq 2 2001 | awk '{ printf "in.inp:%d: new designator \"N%d\" replaces \"N%d\" (line %d) for \"R1\"\n", $1 + 2, $1, $1 - 1, $1 + 1 }'
+  printf 'in.inp: 1 pairs, 2000 findings\n'
+} >"$case_dir/expected"
+findings_of "$case_dir/expected" >"$exp/stdout"
+echo 1 >"$exp/status"
+check --check in.inp
+
+# One finding longer than all the room gathered for findings: two designators over 64 KiB.
+case_begin "a designator over 64 KiB"
+long_a=$(repeated 70000 A)
+long_b=$(repeated 70001 B)
+{ echo T; echo 'R1\\'; printf '%s\\\\\\\n' "$long_a" "$long_b"; } >in.inp
+no_log
+printf 'in.inp:4: new designator "%s" replaces "%s" (line 3) for "R1"\nin.inp: 1 pairs, 1 findings\n' \
+  "$long_b" "$long_a" >"$case_dir/expected"
+findings_of "$case_dir/expected" >"$exp/stdout"
+echo 1 >"$exp/status"
+check --check in.inp
+
 case_begin "--check alone"
 no_log
 frame "Usage: tolvane --check RECORD-FILE" >"$exp/stderr"
@@ -104,6 +160,22 @@ if linux_only "a read error while checking (/proc)"; then
   failure_console_only "Failed to read file: /proc/self/mem"
   echo 2 >"$exp/status"
   check --check /proc/self/mem
+fi
+
+# A check whose table outgrows the memory there is says so, status 2, and writes no summary.
+if [ -n "${TOLVANE_SANITIZED:-}" ]; then
+  left_out "a check larger than the memory there is" "the sanitizers reserve memory of their own"
+elif linux_only "a check larger than the memory there is"; then
+  case_begin "a check larger than the memory there is"
+  { echo hdr; million; } >in.inp
+  no_log
+  failure_console_only "Out of memory reading file: in.inp"
+  echo 2 >"$exp/status"
+  (
+    ulimit -v 50000
+    tool --check in.inp >"$case_dir/stdout" 2>"$case_dir/stderr"
+  )
+  verify $?
 fi
 
 finish

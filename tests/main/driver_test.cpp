@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/failing_new.h"
 #include "support/test_directory.h"
@@ -28,6 +32,7 @@ class TestPlatform final : public platform::Platform {
   platform::TextConventions text{"\n", false};
   platform::CommandLineConventions command_line{"", "./"};
   std::string failing_close;  // the name, as messages show it, whose close fails; "" for none
+  bool failing_read = false;  // every file opened for reading fails to read once its bytes are read
 
   [[nodiscard]] FileName fixed_name(const char* name) const override { return real().fixed_name(name); }
   [[nodiscard]] std::vector<FileName> take_arguments(int argc, platform::NativeChar** argv) const override {
@@ -41,6 +46,7 @@ class TestPlatform final : public platform::Platform {
 
   std::FILE* open_for_reading(const FileName& name) override {
     std::FILE* file = real().open_for_reading(name);
+    if (file != nullptr && failing_read) file = failing_after_its_bytes(file);
     if (name.shown == failing_close) failing_input_ = file;
     return file;
   }
@@ -79,6 +85,36 @@ class TestPlatform final : public platform::Platform {
   };
 
   static platform::Platform& real() { return platform::system(); }
+
+#if defined(__GLIBC__)
+  /// A stream of `file`'s bytes (closing it) whose next read after them fails, as a disk's may.
+  static std::FILE* failing_after_its_bytes(std::FILE* file) {
+    auto* bytes = new std::string;  // freed by the stream's close
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes->append(block, got);
+    (void)std::fclose(file);
+    cookie_io_functions_t calls{};
+    calls.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+      auto* left = static_cast<std::string*>(cookie);
+      if (left->empty()) {
+        errno = EIO;
+        return -1;
+      }
+      const std::size_t taken = std::min(size, left->size());
+      std::memcpy(buffer, left->data(), taken);
+      left->erase(0, taken);
+      return static_cast<ssize_t>(taken);
+    };
+    calls.close = [](void* cookie) {
+      delete static_cast<std::string*>(cookie);
+      return 0;
+    };
+    return fopencookie(bytes, "r", calls);
+  }
+#else
+  static std::FILE* failing_after_its_bytes(std::FILE* file) { return file; }
+#endif
 
   std::FILE* failing_input_ = nullptr;
 };
@@ -133,17 +169,26 @@ class Driver : public ::testing::Test {
 
   /// Runs the tool as `tolvane ARGUMENT`, failing the `nth` allocation (0: none).
   Outcome run_tool(const char* argument, std::size_t failing_allocation = 0) {
+    return run_with({argument}, failing_allocation);
+  }
+
+  /// Runs the tool with `arguments`, failing the `nth` allocation (0: none), its standard output
+  /// going to `out_name` (read back only where it is console.out).
+  Outcome run_with(const std::vector<const char*>& arguments, std::size_t failing_allocation = 0,
+                   const char* out_name = "console.out") {
     fs::remove("tolvane.log");
     fs::remove("tolvane.txt");
-    std::FILE* out = std::fopen("console.out", "w+");
+    std::FILE* out = std::fopen(out_name, "w+");
     std::FILE* err = std::fopen("console.err", "w+");
-    fs::path::string_type program = fs::path("tolvane").native();
-    fs::path::string_type input = fs::path(argument).native();
-    platform::NativeChar* argv[] = {program.data(), input.data(), nullptr};
+    std::vector<fs::path::string_type> native = {fs::path("tolvane").native()};
+    for (const char* argument : arguments) native.push_back(fs::path(argument).native());
+    std::vector<platform::NativeChar*> argv;
+    for (fs::path::string_type& argument : native) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     Outcome run;
     {
       const test_support::FailingAllocations failing(failing_allocation);
-      run.status = main_entry(2, argv, out, err, system_);
+      run.status = main_entry(static_cast<int>(native.size()), argv.data(), out, err, system_);
       run.allocations = test_support::allocations_counted();
     }
     (void)std::fclose(out);
@@ -321,6 +366,51 @@ TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
     }
   }
   EXPECT_NE(known_from, 0U) << "every last-resort message reached the table";
+}
+
+// A check that runs out of memory, wherever it does, says so and ends with status 2, the status
+// of a file that could not be checked: never 1, which says the file was checked. It writes no log.
+TEST_F(Driver, ACheckRunningOutOfMemoryAtEveryAllocation) {
+  const Outcome baseline = run_with({"--check", "in.inp"});
+  ASSERT_EQ(baseline.status, 0);
+  ASSERT_EQ(baseline.out, "in.inp: 2 pairs, 0 findings\n");
+  const std::set<std::string> messages = {framed("Out of memory reading file: in.inp"), "\nOut of memory\n"};
+  std::set<std::string> seen;
+  for (std::size_t nth = 1; nth <= baseline.allocations; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(baseline.allocations));
+    const Outcome result = run_with({"--check", "in.inp"}, nth);
+    EXPECT_FALSE(result.log.has_value());
+    if (result.status == 0) {
+      EXPECT_EQ(result.out, baseline.out);
+      continue;
+    }
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(messages.count(result.err), 1U) << result.err;
+    seen.insert(result.err);
+  }
+  EXPECT_EQ(seen, messages);
+}
+
+// A record file whose reading fails after it has given findings: the findings come first, then
+// the failure, status 2; where standard output fails too, that is what is said.
+TEST_F(Driver, ACheckThatCannotReadItsFileAfterFindings) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "a stream whose reading fails is made with glibc's fopencookie";
+#else
+  std::FILE* input = std::fopen("in.inp", "wb");
+  ASSERT_NE(input, nullptr);
+  ASSERT_GE(std::fputs("t\nR1\\\\\nN1\\\\\\\nN2\\\\\\\n", input), 0);
+  (void)std::fclose(input);
+  system_.failing_read = true;
+  const Outcome read_failed = run_with({"--check", "in.inp"});
+  EXPECT_EQ(read_failed.status, 2);
+  EXPECT_EQ(read_failed.out, "in.inp:4: new designator \"N2\" replaces \"N1\" (line 3) for \"R1\"\n");
+  EXPECT_EQ(read_failed.err, framed("Failed to read file: in.inp"));
+  const Outcome both_failed = run_with({"--check", "in.inp"}, 0, "/dev/full");
+  EXPECT_EQ(both_failed.status, 2);
+  EXPECT_EQ(both_failed.err, framed("Failed to write standard output"));
+#endif
 }
 
 }  // namespace

@@ -73,9 +73,13 @@ cmp "$work/tolvane/tolvane.txt" "$work/floor/tolvane.txt"
 
 echo "== --check against a run, on both files (its findings to /dev/null; status 1 for a finding)"
 run_check() { echo "cd '$work/tolvane' && '$tool' --check '$work/$1' >/dev/null"; }
+extra=()
+[ -n "$baseline" ] && extra=(
+  -n "baseline check, read-heavy" "cd '$work/baseline' && '$baseline' --check '$work/read.inp' >/dev/null"
+  -n "baseline check, table-heavy" "cd '$work/baseline' && '$baseline' --check '$work/table.inp' >/dev/null")
 hyperfine --warmup 1 --runs 7 -i --export-json "$work/check.json" \
   -n "run, read-heavy" "$(run_tool read.inp)" -n "check, read-heavy" "$(run_check read.inp)" \
-  -n "run, table-heavy" "$(run_tool table.inp)" -n "check, table-heavy" "$(run_check table.inp)"
+  -n "run, table-heavy" "$(run_tool table.inp)" -n "check, table-heavy" "$(run_check table.inp)" "${extra[@]}"
 { "$tool" --check "$work/read.inp" || true; } | tail -n 1
 { "$tool" --check "$work/table.inp" || true; } | tail -n 1
 
@@ -117,9 +121,11 @@ read10_kib=$(peak read10.inp "$tool")
 table_kib=$(peak table.inp "$tool")
 # A check's status is 1 for its findings, which GNU time reports on a line of its own before the
 # figure.
-check_peak() { (cd "$work/tolvane" && { /usr/bin/time -f '%M' "$tool" --check "$work/$1" 2>&1 >/dev/null || true; } | tail -n 1); }
-check_read_kib=$(check_peak read.inp)
-check_table_kib=$(check_peak table.inp)
+check_peak() { (cd "$work/tolvane" && { /usr/bin/time -f '%M' "$2" --check "$work/$1" 2>&1 >/dev/null || true; } | tail -n 1); }
+check_read_kib=$(check_peak read.inp "$tool")
+check_table_kib=$(check_peak table.inp "$tool")
+base_check_kib=(0 0)
+[ -n "$baseline" ] && base_check_kib=("$(check_peak read.inp "$baseline")" "$(check_peak table.inp "$baseline")")
 base_kib=(0 0 0 0)
 [ -n "$baseline" ] &&
   base_kib=("$(peak empty.inp "$baseline")" "$(peak read.inp "$baseline")" "$(peak read10.inp "$baseline")" "$(peak table.inp "$baseline")")
@@ -140,11 +146,11 @@ done
 echo "instructions: read.inp, read-half.inp, table.inp: ${counts[*]}"
 
 python3 - "$work" "$windows" "${baseline:+yes}" "$read_lines" "$half_lines" "$empty_kib" "$read_kib" "$read10_kib" \
-  "$table_kib" "${base_kib[@]}" "$check_read_kib" "$check_table_kib" "${counts[@]}" <<'PY'
+  "$table_kib" "${base_kib[@]}" "$check_read_kib" "$check_table_kib" "${base_check_kib[@]}" "${counts[@]}" <<'PY'
 import json, sys
 work, windows, has_baseline = sys.argv[1:4]
-read_lines, half_lines, empty, read, read10, table, b_empty, b_read, b_read10, b_table, check_read, check_table, *counts = map(
-    int, sys.argv[4:])
+(read_lines, half_lines, empty, read, read10, table, b_empty, b_read, b_read10, b_table, check_read, check_table,
+ b_check_read, b_check_table, *counts) = map(int, sys.argv[4:])
 
 def per_line(read_ir, half_ir):
     return (read_ir - half_ir) / (read_lines - half_lines)
@@ -196,5 +202,12 @@ print(f"\npeak memory on an empty input: {empty / 1024:.2f} MiB; table-heavy: {t
 c = medians("check")
 print(f"--check / run, read-heavy (time): {c['check, read-heavy'] / c['run, read-heavy']:.2f} (goal <= 2)")
 print(f"--check / run, table-heavy (time): {c['check, table-heavy'] / c['run, table-heavy']:.2f} (goal <= 2)")
-print(f"--check peak memory: read-heavy {check_read / 1024:.2f} MiB, table-heavy {check_table / 1024:.2f} MiB")
+print(f"--check peak memory: read-heavy {check_read / 1024:.2f} MiB, table-heavy {check_table / 1024:.2f} MiB"
+      f" ({check_table / table:.2f} times a run's; goal <= 2)")
+if has_baseline:
+    for name in ("read-heavy", "table-heavy"):
+        print(f"--check / baseline's --check, {name} (time): "
+              f"{c['check, ' + name] / c['baseline check, ' + name]:.2f} (goal <= 1)")
+    print(f"baseline's --check peak memory: read-heavy {b_check_read / 1024:.2f} MiB, "
+          f"table-heavy {b_check_table / 1024:.2f} MiB")
 PY

@@ -30,6 +30,7 @@ bool utf32_mark(std::string_view first) {
 class Checker {
  public:
   using Old = std::optional<std::string_view>;  // the old designator itself; none before any
+  static constexpr bool kEmptyOldFirst = false;  // the first new record before any old is told
 
   explicit Checker(FindingSink& sink) : sink_(sink) {}
 
@@ -97,8 +98,6 @@ class Checker {
     if (entry.new_name.empty()) entry.extra.line = record_line_;  // not paired yet: where it was given
     return name;
   }
-  /// Old{} stands for no old designator: the check tells the first new record before any.
-  static bool stands_for_one(const Old& old) { return old.has_value(); }
   Old new_before_old(std::string_view new_name) {
     tell({.kind = FindingKind::new_before_old, .line = record_line_, .name = new_name});
     return std::string_view();

@@ -38,17 +38,12 @@ std::size_t find_eof_byte(std::string_view bytes) {
 }
 
 std::string_view FileText::text_of_unusual(std::string_view bytes) {
-  switch (encoding_) {
-    case Encoding::ended:
-      return {};
-    case Encoding::bytes:
-      return until_the_end(bytes);
-    case Encoding::utf16:
-      decoded_.clear();
-      decoder_->decode(bytes, decoded_);
-      return until_the_end(decoded_);
-    case Encoding::unknown:
-      break;
+  // Never called for a file read as its bytes: text_of takes those itself.
+  if (encoding_ == Encoding::ended) return {};
+  if (encoding_ == Encoding::utf16) {
+    decoded_.clear();
+    decoder_->decode(bytes, decoded_);
+    return until_the_end(decoded_);
   }
   // The first two bytes tell the encoding; the first may come alone.
   const std::string_view piece = bytes;

@@ -18,6 +18,7 @@ namespace tolvane {
 class PairStore {
  public:
   using Old = std::string_view;  // the old designator itself
+  static constexpr bool kEmptyOldFirst = true;
 
   explicit PairStore(DesignatorMap& map) : map_(map) {}
 
@@ -38,9 +39,6 @@ class PairStore {
 
   // What the pairing tells.
   Old old_designator(std::string_view name) { return name; }
-  /// Old{}, the empty designator, is what new records pair with before any old one.
-  static bool stands_for_one(const Old& /*old*/) { return true; }
-  static Old new_before_old(std::string_view /*new_name*/) { return {}; }
   void pair(const Old& old_designator, std::string_view new_name) {
     pending_[pending_count_++] = {old_designator, new_name};
     if (pending_count_ == kBatch) store_pending();

@@ -14,13 +14,12 @@ namespace tolvane {
 /// pointer), is told what the records make:
 ///   `Table::Old old_designator(std::string_view name)`: an old record named `name`; what it gives
 ///     stands for that old designator in the pairs that follow;
-///   `bool stands_for_one(const Table::Old& old)`: whether `old` stands for an old designator;
-///     `Table::Old{}` stands for the one that new records pair with before any old record, where
-///     the table says so, and otherwise for none yet;
-///   `Table::Old new_before_old(std::string_view new_name)`: the first new record before any old
-///     one, where Old{} stands for none; what it gives stands for the empty old designator;
 ///   `void pair(const Table::Old& old_designator, std::string_view new_name)`: a pair made;
 ///   `void pairs_nothing()`: a new record without a name.
+/// `Table::kEmptyOldFirst` says what `Table::Old{}` stands for: where true, the empty old
+/// designator, which new records before any old one pair with (a run's table); where false, none,
+/// and the first new record before any old one is told as `Table::Old new_before_old(std::string_view
+/// new_name)`, which gives what stands for the empty old designator (a check's).
 template <class Table>
 class Pairing {
  public:
@@ -35,7 +34,9 @@ class Pairing {
       table.pairs_nothing();
       return;
     }
-    if (!table.stands_for_one(current_)) current_ = table.new_before_old(name);
+    if constexpr (!Table::kEmptyOldFirst) {
+      if (current_ == Old{}) current_ = table.new_before_old(name);
+    }
     table.pair(current_, name);
   }
 

@@ -317,10 +317,6 @@ std::optional<std::string_view> BasicDesignatorMap<Extra>::find(std::string_view
 template <class Extra>
 void BasicDesignatorMap<Extra>::grow() {
   const std::size_t count = std::max(kFirstSize, slots_.size() * 2);
-  // Sorting numbers slots in 32 bits.
-  if (count > std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
-    throw std::length_error("too many designators");
-  }
   std::vector<Slot> bigger(count, Slot{});
   bigger.swap(slots_);
   grow_at_ = count / 4 * 3;
@@ -360,7 +356,7 @@ namespace {
 // most comparisons without a look at the key) and its index.
 struct Sorted {
   std::uint64_t prefix;
-  std::uint32_t index;
+  std::size_t index;  // as wide as the padding leaves room for anyway
 };
 
 }  // namespace
@@ -375,7 +371,7 @@ bool BasicDesignatorMap<Extra>::for_each_in_order(
     if (slot.key_length == 0) continue;
     const std::uint64_t prefix =
         slot.key_length > kInPlace + 1 ? prefix_of(key_of(slot)) : big_endian(slot.key);
-    order.push_back({prefix, static_cast<std::uint32_t>(index)});
+    order.push_back({prefix, index});
   }
   // std::string_view compares through char_traits<char>, which orders bytes as unsigned char and
   // puts a proper prefix first. (A radix sort on the prefixes gained nothing measurable here.)

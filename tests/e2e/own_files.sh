@@ -224,6 +224,10 @@ elif linux_only "a log renamed while its run waits, in a folder that cannot be h
   printf 'old log' | expect_file tolvane.log.1
   failure_console_only "Failed to write file: tolvane.log"
   verify $first_status
+  # The counters these runs wrote aside, for the coverage report to merge.
+  if [ -n "${TOLVANE_COUNTERS_ASIDE:-}" ]; then
+    rm -rf "$TOLVANE_COUNTERS_ASIDE" && mkdir -p "$TOLVANE_COUNTERS_ASIDE" && cp -R "$root/counters/." "$TOLVANE_COUNTERS_ASIDE/"
+  fi
 fi
 
 # Standard output becomes the table while the run waits to open its record file (a FIFO): a

@@ -368,6 +368,21 @@ TEST_F(Driver, NoMessageReachesATableThatIsStandardError) {
   EXPECT_NE(known_from, 0U) << "every last-resort message reached the table";
 }
 
+// The help, wherever making it runs out of memory, says so on standard error, status 1, and
+// writes nothing else.
+TEST_F(Driver, TheHelpRunningOutOfMemoryAtEveryAllocation) {
+  const Outcome baseline = run_with({"--help"});
+  ASSERT_EQ(baseline.status, 0);
+  for (std::size_t nth = 1; nth <= baseline.allocations; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(baseline.allocations));
+    const Outcome result = run_with({"--help"}, nth);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "\nOut of memory\n");
+    EXPECT_FALSE(result.log.has_value());
+  }
+}
+
 // A check that runs out of memory, wherever it does, says so and ends with status 2, the status
 // of a file that could not be checked: never 1, which says the file was checked. It writes no log.
 TEST_F(Driver, ACheckRunningOutOfMemoryAtEveryAllocation) {

@@ -1,4 +1,5 @@
 #include "reader/reader.h"
+#include "reader/read_loop.h"
 #include "reader/file_text.h"
 #include "reader/pair_store.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +396,21 @@ TEST(ReadRecords, ReportsRunningOutOfMemory) {
     }
     EXPECT_EQ(result, ReadResult::out_of_memory);
   }
+  (void)std::fclose(file);
+}
+
+// A table that cannot hold a designator (one of 4 GiB or more) throws std::length_error: reading
+// ends there as running out of memory does, whether the text is taken or finished.
+TEST(ReadRecords, ALengthErrorEndsReadingAsRunningOutOfMemory) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_GE(std::fputs("hdr\nU1\\\\\n", file), 0);
+  const auto too_long = [](std::string_view) { throw std::length_error("designator too long"); };
+  const auto nothing = [](std::string_view) {};
+  std::rewind(file);
+  EXPECT_EQ(read_text(file, false, nothing, too_long, nothing), ReadResult::out_of_memory);
+  std::rewind(file);
+  EXPECT_EQ(read_text(file, false, nothing, nothing, too_long), ReadResult::out_of_memory);
   (void)std::fclose(file);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,21 @@ std::vector<std::string> keys_in_order(const DesignatorMap& map) {
     return true;
   });
   return keys;
+}
+
+// A slot holds a designator's length in 32 bits: one of 4 GiB or more is refused, as an old and as
+// a new designator, before a byte of it is read (the view's bytes past the first are not there).
+TEST(DesignatorMap, RefusesADesignatorOf4GiB) {
+  if constexpr (sizeof(std::size_t) > 4) {
+    const char byte = 'A';
+    const std::string_view huge(&byte, std::size_t{1} << 32);
+    DesignatorMap map;
+    EXPECT_THROW(map.store(huge, "N"), std::length_error);
+    EXPECT_THROW(map.store("R1", huge), std::length_error);
+    EXPECT_EQ(map.size(), 0U);
+    BasicDesignatorMap<RecordLine> lines;
+    EXPECT_THROW(lines.entry(huge), std::length_error);
+  }
 }
 
 TEST(DesignatorMap, OrdersKeysAsUnsignedBytesWithPrefixesFirst) {

@@ -25,6 +25,12 @@ int check_files(int argc, platform::NativeChar** argv, std::FILE* out, Messages&
     return kCheckFailed;
   }
   const bool eof_byte_ends_input = system.text_conventions().eof_byte_ends_input;
+  // Findings that could not be written: a reader that went away (`| head`) wants no more, and the
+  // check ends without a word, as grep's does; any other failure is said.
+  const auto not_written = [&messages](const FindingLines& lines) {
+    if (!lines.reader_gone()) (void)messages.report(texts::standard_output_not_written());
+    return kCheckFailed;
+  };
   int status = 0;
   for (auto name = arguments.begin() + 1; name != arguments.end(); ++name) {
     const std::string& path = name->shown;
@@ -34,19 +40,13 @@ int check_files(int argc, platform::NativeChar** argv, std::FILE* out, Messages&
       status = kCheckFailed;
       continue;
     }
-    FindingLines lines(out, path);
+    FindingLines lines(out, path, system);
     const CheckResult result = check_records(in, eof_byte_ends_input, lines);
     (void)system.close(in);  // read to its end, or as far as it could be: nothing is lost
-    if (result.stopped || (result.read == ReadResult::ok && !lines.finish(result))) {
-      (void)messages.report(texts::standard_output_not_written());
-      return kCheckFailed;
-    }
+    if (result.stopped || (result.read == ReadResult::ok && !lines.finish(result))) return not_written(lines);
     if (result.read != ReadResult::ok) {
       // The findings before the failure, ahead of its message.
-      if (!lines.write() || std::fflush(out) != 0) {
-        (void)messages.report(texts::standard_output_not_written());
-        return kCheckFailed;
-      }
+      if (!lines.send()) return not_written(lines);
       (void)messages.report(result.read == ReadResult::read_error ? texts::input_not_read(path)
                                                                   : texts::out_of_memory_reading(path));
       status = kCheckFailed;

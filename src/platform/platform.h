@@ -117,6 +117,9 @@ class Platform {
   /// Makes a write that the system refuses a failed write rather than the end of the process: to a
   /// pipe whose reader went away, or past a file size limit.
   virtual void ignore_write_signals() = 0;
+  /// Whether the write that just failed, as errno and the system's own last error still tell it,
+  /// failed because the reader of a pipe went away (`tolvane --check ... | head`).
+  [[nodiscard]] virtual bool write_failed_on_closed_pipe() const = 0;
 
   /// Opens an existing file for reading, in binary mode: the reader applies the line-end rules
   /// itself. nullptr if it cannot be opened, or is a directory (which some systems open for

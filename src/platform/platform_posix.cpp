@@ -138,6 +138,7 @@ class Posix final : public Platform {
     (void)std::signal(SIGPIPE, SIG_IGN);
     (void)std::signal(SIGXFSZ, SIG_IGN);
   }
+  [[nodiscard]] bool write_failed_on_closed_pipe() const override { return errno == EPIPE; }
 
   std::FILE* open_for_reading(const FileName& name) override {
     std::FILE* file = std::fopen(name.native.c_str(), "rb");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -125,6 +126,12 @@ class Windows final : public Platform {
   // Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;
   // the write just fails.
   void ignore_write_signals() override {}
+  // Windows says a pipe whose reader went away is being closed (ERROR_NO_DATA), which its C runtime
+  // turns into EINVAL; Wine's turns it into EPIPE.
+  [[nodiscard]] bool write_failed_on_closed_pipe() const override {
+    const int error = errno;
+    return error == EPIPE || (error == EINVAL && GetLastError() == ERROR_NO_DATA);
+  }
 
   std::FILE* open_for_reading(const FileName& name) override {
     std::FILE* file = _wfopen(name.native.c_str(), L"rb");

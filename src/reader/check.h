@@ -17,12 +17,15 @@ namespace tolvane {
 /// What a check can find.
 enum class FindingKind {
   // Told where they stand, in line order:
-  replaced,                  // a new designator replaces an earlier one for the same old one
-  new_before_old,            // a new designator before any old one: paired with the empty one
-  names_nothing,             // a new record of backslashes alone, which stores nothing
-  blanks_after_backslashes,  // spaces or tabs after the backslashes that end a line: a plain line
   title_ends_in_backslash,   // the first line, skipped unread, ends in a backslash
-  // Known only at the end of the file, each kind in line order, in this order:
+  blanks_after_backslashes,  // spaces or tabs after the backslashes that end a line: not closed
+  blank_in_designator,       // a record's designator holds a space or a tab
+  names_nothing,             // a new record of backslashes alone, which stores nothing
+  new_before_old,            // a new designator before any old one: its row has no old one
+  replaced,                  // a new designator replaces an earlier one for the same old one
+  repeated_old,              // an old designator given again, and its pair replaced
+  eof_byte,                  // the character 0x1A that ends a Windows text file, text after it
+  // Known only at the end of the file:
   shared_new,  // one new designator for two or more old ones in the table
   no_new,      // an old designator that ends with no new one: not in the table
   no_record,   // no record after the title
@@ -30,7 +33,7 @@ enum class FindingKind {
 };
 
 /// Why a file holds no record, where that can be told.
-enum class NoRecordReason { unknown, empty, cr_alone, utf32 };
+enum class NoRecordReason { unknown, empty, cr_alone, utf32, eof_byte };
 
 /// An old designator, and the line of the new record that paired it.
 struct Holder {
@@ -38,17 +41,31 @@ struct Holder {
   std::size_t line;
 };
 
+/// Where a 0x1A ends a file, and what follows it.
+struct EofByte {
+  bool ends_input = false;      // it ends the file here (Windows); else it would on Windows
+  bool utf16 = false;           // the file is UTF-16: the character U+001A
+  bool rest_of_line = false;    // text follows it on its own line
+  std::size_t more_lines = 0;   // lines after its own (where it ends the file)
+};
+
 /// One finding. Names are views valid while the finding is handed over.
 struct Finding {
   FindingKind kind;
-  std::size_t line = 0;               // 0: the file as a whole
+  std::size_t line = 1;               // where it stands: the title's line for the file as a whole
   std::string_view name{};            // the designator it is about: new (replaced, new_before_old,
-                                      // shared_new), old (no_new), or the open group's (left_open)
+                                      // shared_new, repeated_old's replacing one), old (no_new,
+                                      // repeated_old), the record's (blanks_after_backslashes,
+                                      // blank_in_designator, left_open)
+  bool is_new = false;                // blank_in_designator: whether `name` is a new designator
   std::string_view old_name{};        // replaced: the old designator
-  std::string_view earlier{};         // replaced: the new designator replaced
-  std::size_t earlier_line = 0;       // replaced: the line of the record that gave it
+  std::string_view new_name{};        // repeated_old: the new designator that replaces `earlier`
+  std::string_view earlier{};         // replaced, repeated_old: the new designator replaced
+  std::size_t earlier_line = 0;       // replaced: the line of the record that gave `earlier`;
+                                      // repeated_old: of the old record before
   std::span<const Holder> holders{};  // shared_new: each old designator given `name`, in line order
   NoRecordReason reason = NoRecordReason::unknown;  // no_record
+  EofByte eof{};                                    // eof_byte
 };
 
 /// Where findings go as they are found.
@@ -72,13 +89,15 @@ struct CheckResult {
   std::size_t findings = 0;
 };
 
-/// Checks a record file fed in pieces: its bytes as they are read, and the text FileText makes of
-/// them, read by the run's rules; hands `sink` what it finds, in the order of FindingKind. Memory
-/// follows the distinct designators, not the file's size. Throws std::bad_alloc when memory runs
-/// out.
+/// Checks a record file fed in pieces: its bytes as they are read, and all the text FileText makes
+/// of them (a 0x1A ending none of it), read by the run's rules: with `eof_byte_ends_input`, the
+/// first 0x1A ends what is read, and the rest is only looked at. Hands `sink` what it finds: the
+/// findings told where they stand in line order, each once its record has closed, then those known
+/// only at the end, in line order. Memory follows the distinct designators and the open record's
+/// findings, not the file's size. Throws std::bad_alloc when memory runs out.
 class RecordCheck {
  public:
-  explicit RecordCheck(FindingSink& sink, const ParserTuning& tuning = {});
+  RecordCheck(FindingSink& sink, bool eof_byte_ends_input, const ParserTuning& tuning = {});
   ~RecordCheck();
   RecordCheck(const RecordCheck&) = delete;
   RecordCheck& operator=(const RecordCheck&) = delete;
@@ -89,6 +108,8 @@ class RecordCheck {
   void text(std::string_view text);
   /// Marks the end of the text, and tells what only the end shows.
   void finish();
+  /// Tells what was found before reading failed, which ends the check.
+  void interrupted();
 
   /// Whether the sink refused a finding: nothing more is looked at.
   [[nodiscard]] bool stopped() const;

@@ -27,7 +27,7 @@ class PairStore {
   void title_ended(bool /*by_line_end*/) {}
   void line_ended() {}
   void record_begins() {}
-  void plain_line(std::string_view /*line*/) {}
+  void plain_line(std::string_view /*line*/, std::string_view /*record*/) {}
   void old_record(std::string_view name) { pairing_.old_record(*this, name); }
   void new_record(std::string_view name) { pairing_.new_record(*this, name); }
   void ended(std::optional<std::string_view> /*open_group*/) {}

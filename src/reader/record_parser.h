@@ -102,7 +102,8 @@ inline std::string_view token_of(std::string_view line, std::uint64_t backslashe
 ///   `title_ended(bool by_line_end)`: the title has ended, by an LF or by the end of the text;
 ///   `line_ended()`: a line after the title has ended with an LF;
 ///   `record_begins()`: the line being classed is a record's first line, where its name stands;
-///   `plain_line(std::string_view line)`: the line is a plain line;
+///   `plain_line(std::string_view line, std::string_view record)`: the line is a plain line, of the
+///     record named `record`;
 ///   `old_record(std::string_view name)`, `new_record(std::string_view name)`: a record is closed
 ///     (the name of a new record of backslashes alone is empty);
 ///   `text_leaving()`: the text handed in goes away: views of it must be copied or used now;
@@ -279,7 +280,7 @@ inline void BasicRecordParser<Observer>::class_line(std::string_view line, Backs
       group_name_.set(parser_detail::token_of(line, backslashes()));
       observer_.record_begins();
     }
-    observer_.plain_line(line);
+    observer_.plain_line(line, group_name_.get());
     return;
   }
   // A closing line names the record its group began with: an old designator after exactly two

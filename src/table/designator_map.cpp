@@ -398,6 +398,6 @@ bool BasicDesignatorMap<Extra>::for_each_in_order(
 }
 
 template class BasicDesignatorMap<NoExtra>;
-template class BasicDesignatorMap<RecordLine>;
+template class BasicDesignatorMap<RecordLines>;
 
 }  // namespace tolvane

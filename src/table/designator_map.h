@@ -15,10 +15,11 @@ namespace tolvane {
 /// What a run's table keeps with each entry beside its new designator: nothing.
 struct NoExtra {};
 
-/// What a check keeps with each entry: the line of the record that gave its new designator, or,
-/// while it has none, of the latest record that gave its old one.
-struct RecordLine {
-  std::size_t line = 0;
+/// What a check keeps with each entry: the lines of the latest record that gave its old designator
+/// and of the record that gave its new one (0: none yet).
+struct RecordLines {
+  std::size_t old_line = 0;
+  std::size_t new_line = 0;
 };
 
 /// Old designator -> new designator, with unique keys ordered byte-wise as unsigned bytes
@@ -113,7 +114,7 @@ class BasicDesignatorMap {
 };
 
 extern template class BasicDesignatorMap<NoExtra>;
-extern template class BasicDesignatorMap<RecordLine>;
+extern template class BasicDesignatorMap<RecordLines>;
 
 /// The run's table.
 using DesignatorMap = BasicDesignatorMap<NoExtra>;

@@ -43,6 +43,7 @@ class TestPlatform final : public platform::Platform {
   }
   [[nodiscard]] platform::TextConventions text_conventions() const override { return text; }
   void ignore_write_signals() override { real().ignore_write_signals(); }
+  [[nodiscard]] bool write_failed_on_closed_pipe() const override { return real().write_failed_on_closed_pipe(); }
 
   std::FILE* open_for_reading(const FileName& name) override {
     std::FILE* file = real().open_for_reading(name);
@@ -420,7 +421,9 @@ TEST_F(Driver, ACheckThatCannotReadItsFileAfterFindings) {
   system_.failing_read = true;
   const Outcome read_failed = run_with({"--check", "in.inp"});
   EXPECT_EQ(read_failed.status, 2);
-  EXPECT_EQ(read_failed.out, "in.inp:4: new designator \"N2\" replaces \"N1\" (line 3) for \"R1\"\n");
+  EXPECT_EQ(read_failed.out,
+            "in.inp:4: warning: new designator \"N2\" for old designator \"R1\" replaces \"N1\"\n"
+            "in.inp:3: note: \"N1\" was given to old designator \"R1\" here\n");
   EXPECT_EQ(read_failed.err, framed("Failed to read file: in.inp"));
   const Outcome both_failed = run_with({"--check", "in.inp"}, 0, "/dev/full");
   EXPECT_EQ(both_failed.status, 2);

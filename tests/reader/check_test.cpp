@@ -12,6 +12,7 @@
 #include "reader/record_parser.h"
 #include "support/check_in_pieces.h"
 #include "support/failing_new.h"
+#include "support/utf16.h"
 
 namespace tolvane {
 namespace {
@@ -28,7 +29,9 @@ class Recorder {
   }
   void line_ended() { ++line_; }
   void record_begins() { say("record begins", ""); }
-  void plain_line(std::string_view line) { say("plain", line); }
+  void plain_line(std::string_view line, std::string_view record) {
+    say("plain", std::string(line) + " of " + std::string(record));
+  }
   void old_record(std::string_view name) { say("old", name); }
   void new_record(std::string_view name) { say("new", name); }
   void text_leaving() {}
@@ -73,8 +76,8 @@ TEST(RecordParser, TellsTheSameLinesHoweverTheTextIsCut) {
       "title title\\\r (LF)",
       "2: record begins ", "2: old R1",
       "3: record begins ", "3: new N1",
-      "5: record begins ", "5: plain R2\\x ", "6: old R2",
-      "7: record begins ", "7: plain P\\q", "8: plain more",
+      "5: record begins ", "5: plain R2\\x  of R2", "6: old R2",
+      "7: record begins ", "7: plain P\\q of P", "8: plain more of P",
       "9: ended open P",
   };
   EXPECT_EQ(told_in_pieces(inputs[0], 1), expected);
@@ -111,7 +114,10 @@ const std::vector<CheckCase> kCheckCases = {
     {"a title alone whose backslash a CR follows", "t\\\r", {no_record("cr_alone")}, 0},
     {"blanks after the closing backslashes, a space or a tab",
      "t\nR1\\\\ \nx\\\\\t\nN\\\\\\\n",
-     {{.kind = "blanks", .line = 2}, {.kind = "blanks", .line = 3}, {.kind = "new_before_old", .line = 2, .name = "R1"}},
+     // The record's own finding, on its first line, before the later line's.
+     {{.kind = "blanks", .line = 2, .name = "R1"},
+      {.kind = "new_before_old", .line = 2, .name = "R1"},
+      {.kind = "blanks", .line = 3, .name = "R1"}},
      1},
     {"blanks after one backslash, or after other bytes, are no finding", "t\nR1\\x \nA\\ \nB\\\\\nN\\\\\\\n",
      {}, 1},
@@ -123,9 +129,27 @@ const std::vector<CheckCase> kCheckCases = {
      2},
     {"a second new record replaces the first", "t\nR1\\\\\nN1\\\\\\\nN2\\\\\\\n",
      {{.kind = "replaced", .line = 4, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}}, 1},
-    {"the old designator given again, then another new one",
+    {"the old designator given again, then another new one: told where it is given again",
      "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN2\\\\\\\n",
-     {{.kind = "replaced", .line = 5, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}}, 1},
+     {{.kind = "repeated_old", .line = 4, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 2}}, 1},
+    {"the old designator given again, backslashes alone, then another new one",
+     "t\nR1\\\\\nN1\\\\\\\nR1\\\\\n\\\\\\\nN2\\\\\\\n",
+     {{.kind = "repeated_old", .line = 4, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 2},
+      {.kind = "names_nothing", .line = 5}},
+     1},
+    {"the old designator given again, then another old one", "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nR2\\\\\nN2\\\\\\\n", {}, 2},
+    {"the old designator given again twice", "t\nR1\\\\\nN1\\\\\\\nR1\\\\ \nx\\\\\nR1\\\\\nN2\\\\\\\n",
+     {{.kind = "blanks", .line = 4, .name = "R1"},
+      {.kind = "repeated_old", .line = 6, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 4}},
+     1},
+    {"a designator that holds a space or a tab, old or new",
+     "t\nR5 \\10k\\\\\n R9\\\\\\\nR\t6\\\\\nN6\\\\\\\n",
+     {{.kind = "blank_in_designator", .line = 2, .name = "R5 "},
+      {.kind = "blank_in_designator", .line = 3, .name = " R9", .is_new = true},
+      {.kind = "blank_in_designator", .line = 4, .name = "R\t6"}},
+     2},
+    {"blanks in a description or a closing line's first token are no finding",
+     "t\nR1\\10 k\\\\\nN1\\x\n y\\\\\\\n", {}, 1},
     {"the same pair again", "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN1\\\\\\\nN1\\\\\\\n", {}, 1},
     {"a record is on its first line, where its name stands",
      "t\nR1\\x\ny\\\\\nN\\z\nw\\\\\\\nN2\\\\\\\n",
@@ -155,7 +179,7 @@ const std::vector<CheckCase> kCheckCases = {
      "t\\\nR1\\\\\nN\\\\\\\nR2\\\\\nN\\\\\\\nR3\\\\\n\\\\\\\nR4\\\\ \nN\\\\\\\nN2\\\\\\\nopen\\",
      {{.kind = "title", .line = 1},
       {.kind = "names_nothing", .line = 7},
-      {.kind = "blanks", .line = 8},
+      {.kind = "blanks", .line = 8, .name = "R4"},
       {.kind = "replaced", .line = 10, .name = "N2", .old_name = "R3", .earlier = "R4", .earlier_line = 8},
       {.kind = "shared", .line = 5, .name = "N", .holders = {{"R1", 3}, {"R2", 5}}},
       {.kind = "left_open", .line = 11, .name = "open"}},
@@ -172,18 +196,55 @@ TEST(Check, FindsWhatEachRuleFinds) {
   }
 }
 
-// Where a 0x1A ends the file, nothing after it is checked: here the new record that pairs R1.
-TEST(Check, EndsTheFileAtTheEofByteWhereThatRuleHolds) {
-  const std::string file = "t\nR1\\\\\n\x1aN\\\\\\\n";
-  EXPECT_EQ(check(file, true).findings, (std::vector<CheckFinding>{{.kind = "no_new", .line = 2, .name = "R1"}}));
-  EXPECT_EQ(check(file, false).findings, std::vector<CheckFinding>{});
+// Where a 0x1A ends the file, nothing after it is checked (here the new record that pairs R1), and
+// the 0x1A is told, with what is not read; elsewhere that Windows would end the file there. A 0x1A
+// that only line ends follow changes no table, and is no finding.
+TEST(Check, TellsTheEofByteWhereTextFollowsIt) {
+  struct EofCase {
+    const char* name;
+    std::string file;
+    std::vector<CheckFinding> ending;  // where it ends the file
+    std::vector<CheckFinding> not_ending;
+  };
+  const auto ends = [](std::size_t line, bool rest, std::size_t more, bool utf16 = false) {
+    return CheckFinding{.kind = "eof_byte", .line = line, .eof_ends = true, .eof_utf16 = utf16, .eof_rest = rest,
+                        .eof_more = more};
+  };
+  const auto would_end = [](std::size_t line, bool utf16 = false) {
+    return CheckFinding{.kind = "eof_byte", .line = line, .eof_utf16 = utf16};
+  };
+  const CheckFinding no_new_r1{.kind = "no_new", .line = 2, .name = "R1"};
+  const std::string t_r1 = "t\nR1\\\\\n";
+  const std::vector<EofCase> cases = {
+      {"text on its line", t_r1 + "\x1aN\\\\\\\n", {ends(3, true, 0), no_new_r1}, {would_end(3)}},
+      {"lines after it", t_r1 + "\x1a\nN\\\\\\\n\nX\n", {ends(3, false, 3), no_new_r1}, {would_end(3)}},
+      {"one line after it", t_r1 + "\x1a\r\nN\\\\\\\n", {ends(3, false, 1), no_new_r1}, {would_end(3)}},
+      {"text on its line and lines after", t_r1 + "R2\x1aX\nN\\\\\\\nY", {ends(3, true, 2), no_new_r1},
+       {would_end(3)}},
+      {"line ends alone after it", t_r1 + "N\\\\\\\n\x1a\r\n\x1a", {}, {}},
+      {"nothing after it", t_r1 + "N\\\\\\\n\x1a", {}, {}},
+      {"on the title's line", "\x1aR1\\\\\nN\\\\\\\n",
+       {ends(1, true, 1), {.kind = "no_record", .reason = "eof_byte"}},
+       {would_end(1), {.kind = "title", .line = 1}, {.kind = "new_before_old", .line = 2, .name = "N"}}},
+      {"U+001A in a UTF-16 file",
+       test_support::utf16_file(test_support::utf16_units("t\nR1\\\\\n\x1aN\\\\\\\n"), false),
+       {ends(3, true, 0, true), no_new_r1}, {would_end(3, true)}},
+      {"a byte 1A inside another UTF-16 character",
+       test_support::utf16_file(test_support::utf16_units("t\nR1\\\\\n\xe1\xa9\x9cN\\\\\\\n"), false), {}, {}},
+  };
+  for (const EofCase& c : cases) {
+    EXPECT_EQ(check(c.file, true).findings, c.ending) << c.name;
+    EXPECT_EQ(model::check_of(c.file, true).findings, c.ending) << c.name << ", the model";
+    EXPECT_EQ(check(c.file, false).findings, c.not_ending) << c.name;
+    EXPECT_EQ(model::check_of(c.file, false).findings, c.not_ending) << c.name << ", the model";
+  }
 }
 
 // A sink that refuses a finding ends the check: nothing more is looked at or told.
 TEST(Check, StopsAtTheFindingTheSinkRefuses) {
   const std::string file = "t\\\nN1\\\\\\\nN2\\\\\\\nN3\\\\\\\n";
   test_support::ModelFindings findings(2);
-  RecordCheck check(findings);
+  RecordCheck check(findings, false);
   check.text(file);
   EXPECT_TRUE(check.stopped());
   check.text("R9\\\\\n");
@@ -198,7 +259,7 @@ TEST(Check, OutOfMemoryIsThrown) {
   std::string file = "t\n";
   for (int i = 0; i < 200; ++i) file += "R" + std::to_string(i) + "\\\\\nN\\\\\\\n";
   test_support::ModelFindings findings;
-  RecordCheck check(findings);
+  RecordCheck check(findings, false);
   test_support::FailingAllocations failing(3);
   EXPECT_THROW(check.text(file), std::bad_alloc);
 }

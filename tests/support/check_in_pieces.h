@@ -27,9 +27,15 @@ class ModelFindings final : public FindingSink {
     model::CheckFinding kept{.kind = kind_of(finding.kind),
                              .line = finding.line,
                              .name = std::string(finding.name),
+                             .is_new = finding.is_new,
                              .old_name = std::string(finding.old_name),
+                             .new_name = std::string(finding.new_name),
                              .earlier = std::string(finding.earlier),
-                             .earlier_line = finding.earlier_line};
+                             .earlier_line = finding.earlier_line,
+                             .eof_ends = finding.eof.ends_input,
+                             .eof_utf16 = finding.eof.utf16,
+                             .eof_rest = finding.eof.rest_of_line,
+                             .eof_more = finding.eof.more_lines};
     for (const Holder& holder : finding.holders) kept.holders.emplace_back(holder.old_name, holder.line);
     if (finding.kind == FindingKind::no_record) kept.reason = reason_of(finding.reason);
     report.findings.push_back(kept);
@@ -48,6 +54,9 @@ class ModelFindings final : public FindingSink {
       case FindingKind::no_new: return "no_new";
       case FindingKind::no_record: return "no_record";
       case FindingKind::left_open: return "left_open";
+      case FindingKind::blank_in_designator: return "blank_in_designator";
+      case FindingKind::repeated_old: return "repeated_old";
+      case FindingKind::eof_byte: return "eof_byte";
     }
     return "?";
   }
@@ -57,6 +66,7 @@ class ModelFindings final : public FindingSink {
       case NoRecordReason::cr_alone: return "cr_alone";
       case NoRecordReason::utf32: return "utf32";
       case NoRecordReason::unknown: return "unknown";
+      case NoRecordReason::eof_byte: return "eof_byte";
     }
     return "?";
   }
@@ -70,9 +80,9 @@ template <class NextPiece>
 model::CheckReport check_in_pieces(std::string_view file, bool eof_byte_ends_input, const ParserTuning& tuning,
                                    NextPiece next_piece) {
   ModelFindings findings;
-  RecordCheck check(findings, tuning);
-  FileText text(eof_byte_ends_input);
-  while (!file.empty() && !text.ended()) {
+  RecordCheck check(findings, eof_byte_ends_input, tuning);
+  FileText text(false);  // the check sees all the text, past a 0x1A that ends what a run reads
+  while (!file.empty()) {
     const std::size_t piece = std::min(file.size(), next_piece());
     const auto buffer = std::make_unique<char[]>(piece);
     std::memcpy(buffer.get(), file.data(), piece);

@@ -30,7 +30,7 @@ TEST(DesignatorMap, RefusesADesignatorOf4GiB) {
     EXPECT_THROW(map.store(huge, "N"), std::length_error);
     EXPECT_THROW(map.store("R1", huge), std::length_error);
     EXPECT_EQ(map.size(), 0U);
-    BasicDesignatorMap<RecordLine> lines;
+    BasicDesignatorMap<RecordLines> lines;
     EXPECT_THROW(lines.entry(huge), std::length_error);
   }
 }

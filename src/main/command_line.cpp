@@ -45,11 +45,11 @@ std::string help_text(const platform::CommandLineConventions& conventions) {
       "  tolvane.log  a log of the run, with the table under a heading\n"
       "A run replaces both, but leaves tolvane.txt as it was if it cannot open\n"
       "RECORD-FILE. Progress goes to standard output, failures to standard error.\n"
-      "Arguments after the first are ignored.\n"
+      "A run ignores any argument after RECORD-FILE.\n"
       "\n"
-      "  --check      check each RECORD-FILE named, writing no file: each finding\n"
-      "               that a table from it may be wrong goes to standard output as\n"
-      "               FILE:LINE: text, then a summary line for the file\n"
+      "  --check      check each RECORD-FILE named for what would make its table\n"
+      "               wrong, writing no file: each finding goes to standard output\n"
+      "               as FILE:LINE: warning: text, then a summary line for the file\n"
       "  --help       show this help and exit\n";
   if (!conventions.help_switch.empty()) {
     text.append("  ").append(conventions.help_switch).append("           the same as --help\n");

@@ -194,14 +194,16 @@ class Checker {
         return;  // the same pair again replaces nothing
       }
       if (repeat_) {
-        // The old designator given again is where the pair went wrong (a typo, most often).
+        // The old designator given again is where the pair went wrong (a typo, most often). Once
+        // known, nothing need wait for it: told at once where nothing else waits.
+        const Repeat repeat = *repeat_;
+        repeat_.reset();
         tell({.kind = FindingKind::repeated_old,
-              .line = repeat_->line,
+              .line = repeat.line,
               .name = *old_designator,
               .new_name = new_name,
               .earlier = entry.new_name,
-              .earlier_line = repeat_->before});
-        repeat_.reset();
+              .earlier_line = repeat.before});
       } else {
         tell({.kind = FindingKind::replaced,
               .line = record_line_,

@@ -31,11 +31,11 @@ Reads RECORD-FILE and writes two files in the current directory:
   tolvane.log  a log of the run, with the table under a heading
 A run replaces both, but leaves tolvane.txt as it was if it cannot open
 RECORD-FILE. Progress goes to standard output, failures to standard error.
-Arguments after the first are ignored.
+A run ignores any argument after RECORD-FILE.
 
-  --check      check each RECORD-FILE named, writing no file: each finding
-               that a table from it may be wrong goes to standard output as
-               FILE:LINE: text, then a summary line for the file
+  --check      check each RECORD-FILE named for what would make its table
+               wrong, writing no file: each finding goes to standard output
+               as FILE:LINE: warning: text, then a summary line for the file
   --help       show this help and exit
 EOF
   [ -n "$help_switch_line" ] && printf '%s\n' "$help_switch_line"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "support/test_directory.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "platform/long_path.h"
 #else
 #include <fcntl.h>
@@ -59,6 +62,27 @@ class Platform : public ::testing::Test {
 // While one open holds a file, a second is refused and the file keeps its bytes; another file
 // beside it opens as usual; the holder empties it when it chooses, and once it is closed the file
 // can be held again.
+// A write whose reader went away is told from any other failed write by what the system leaves:
+// EPIPE; on Windows also the C runtime's EINVAL for the system's ERROR_NO_DATA, which Windows
+// gives and Wine does not (Wine's runtime says EPIPE), so it is set here as Windows leaves it.
+TEST_F(Platform, TellsAWriteToAPipeWhoseReaderWentAway) {
+  const platform::Platform& system = platform::system();
+  errno = EPIPE;
+  EXPECT_TRUE(system.write_failed_on_closed_pipe());
+  errno = ENOSPC;
+  EXPECT_FALSE(system.write_failed_on_closed_pipe());
+#ifdef _WIN32
+  errno = EINVAL;
+  SetLastError(ERROR_NO_DATA);
+  EXPECT_TRUE(system.write_failed_on_closed_pipe());
+  SetLastError(ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(system.write_failed_on_closed_pipe());
+  errno = ENOSPC;
+  SetLastError(ERROR_NO_DATA);
+  EXPECT_FALSE(system.write_failed_on_closed_pipe());
+#endif
+}
+
 TEST_F(Platform, AHeldFileIsRefusedToASecondHolderAndKeepsItsBytes) {
   write_file("held.log", "old bytes");
   const std::unique_ptr<HeldFile> first = held("held.log");

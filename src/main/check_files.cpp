@@ -34,13 +34,14 @@ int check_files(int argc, platform::NativeChar** argv, std::FILE* out, Messages&
   int status = 0;
   for (auto name = arguments.begin() + 1; name != arguments.end(); ++name) {
     const std::string& path = name->shown;
+    // Made before the file is opened, so that running out of memory leaves nothing open.
+    FindingLines lines(out, path, system);
     std::FILE* in = system.open_for_reading(*name);
     if (in == nullptr) {
       (void)messages.report(texts::input_not_opened(path));
       status = kCheckFailed;
       continue;
     }
-    FindingLines lines(out, path, system);
     const CheckResult result = check_records(in, eof_byte_ends_input, lines);
     (void)system.close(in);  // read to its end, or as far as it could be: nothing is lost
     if (result.stopped || (result.read == ReadResult::ok && !lines.finish(result))) return not_written(lines);

@@ -126,11 +126,12 @@ class Windows final : public Platform {
   // Nothing to do: Windows has no signal for a pipe whose reader went away or a file size limit;
   // the write just fails.
   void ignore_write_signals() override {}
-  // Windows says a pipe whose reader went away is being closed (ERROR_NO_DATA), which its C runtime
-  // turns into EINVAL; Wine's turns it into EPIPE.
+  // Windows says a pipe whose reader went away is being closed (ERROR_NO_DATA), Wine that no process
+  // is on its other end (ERROR_PIPE_NOT_CONNECTED); the C runtime turns both into EINVAL.
   [[nodiscard]] bool write_failed_on_closed_pipe() const override {
     const int error = errno;
-    return error == EPIPE || (error == EINVAL && GetLastError() == ERROR_NO_DATA);
+    const DWORD reason = GetLastError();
+    return error == EPIPE || (error == EINVAL && (reason == ERROR_NO_DATA || reason == ERROR_PIPE_NOT_CONNECTED));
   }
 
   std::FILE* open_for_reading(const FileName& name) override {

@@ -63,8 +63,9 @@ class Platform : public ::testing::Test {
 // beside it opens as usual; the holder empties it when it chooses, and once it is closed the file
 // can be held again.
 // A write whose reader went away is told from any other failed write by what the system leaves:
-// EPIPE; on Windows also the C runtime's EINVAL for the system's ERROR_NO_DATA, which Windows
-// gives and Wine does not (Wine's runtime says EPIPE), so it is set here as Windows leaves it.
+// EPIPE; on Windows also the C runtime's EINVAL, for the system's ERROR_NO_DATA, which Windows
+// gives and Wine does not (Wine gives ERROR_PIPE_NOT_CONNECTED): it is set here as Windows leaves
+// it.
 TEST_F(Platform, TellsAWriteToAPipeWhoseReaderWentAway) {
   const platform::Platform& system = platform::system();
   errno = EPIPE;
@@ -74,6 +75,8 @@ TEST_F(Platform, TellsAWriteToAPipeWhoseReaderWentAway) {
 #ifdef _WIN32
   errno = EINVAL;
   SetLastError(ERROR_NO_DATA);
+  EXPECT_TRUE(system.write_failed_on_closed_pipe());
+  SetLastError(ERROR_PIPE_NOT_CONNECTED);
   EXPECT_TRUE(system.write_failed_on_closed_pipe());
   SetLastError(ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(system.write_failed_on_closed_pipe());

@@ -30,7 +30,8 @@ if(WIN32)
   # PATH. (CPack's External generator would leave a description of the build beside the packages.)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_TOLVANE_TOOLS strip-nondeterminism:strip-nondeterminism wixl:wixl msibuild:msitools
-      msiinfo:msitools faketime:faketime touch:coreutils)
+      msiinfo:msitools touch:coreutils)
+  set(CPACK_TOLVANE_LIBFAKETIME ON)  # the .msi is made at the source's time
 else()
   set(CPACK_GENERATOR DEB TGZ)
   # CPack's .deb needs file and dpkg-shlibdeps (for its Depends), and is made again by dpkg-deb.

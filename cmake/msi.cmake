@@ -1,5 +1,5 @@
 # Builds the Windows installer from a folder of installed files (what the .zip holds), with wixl
-# and msibuild (Debian: apt-get install wixl msitools faketime):
+# and msibuild (Debian: apt-get install wixl msitools libfaketime):
 #
 #   cmake -DFILES=DIR -DVERSION=X.Y.Z -DPUBLISHER=… -DSUMMARY=… -DEPOCH=SECONDS
 #         -DUPGRADE_CODE=GUID -DOUTPUT=PKG.msi -P cmake/msi.cmake
@@ -15,8 +15,8 @@ foreach(variable FILES VERSION PUBLISHER SUMMARY EPOCH UPGRADE_CODE OUTPUT)
   endif()
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/require_tools.cmake)
-tolvane_require_tools("The .msi and its checks" wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime
-                      touch:coreutils)
+tolvane_require_tools("The .msi and its checks" wixl:wixl msibuild:msitools msiinfo:msitools touch:coreutils)
+tolvane_require_libfaketime("The .msi and its checks")
 
 # The UpgradeCode names tolvane across all its versions (cmake/release_facts.cmake): a newer .msi
 # with the same one replaces the installed version (the major upgrade in tolvane.wxs).
@@ -30,7 +30,9 @@ string(UUID product_code NAMESPACE ${upgrade_code} NAME "tolvane ${VERSION} x64"
 set(ENV{TZ} UTC)
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 string(TIMESTAMP frozen "%Y-%m-%d %H:%M:%S" UTC)  # EPOCH's, from SOURCE_DATE_EPOCH
-set(at_epoch ${TOLVANE_FAKETIME} -f "${frozen}")
+# libfaketime, preloaded, freezes the clocks at that time (cmake/require_tools.cmake says why it is
+# preloaded rather than run through the faketime program).
+set(at_epoch ${CMAKE_COMMAND} -E env "LD_PRELOAD=${TOLVANE_LIBFAKETIME}" "FAKETIME=${frozen}" --)
 
 # run COMMAND...: runs it at EPOCH, stopping if it fails.
 function(run)
@@ -51,10 +53,11 @@ if(failed)
   message(FATAL_ERROR "msi.cmake: could not set the files' times")
 endif()
 
-# faketime on its own first, so that a failure of its own is not taken for wixl's.
-execute_process(COMMAND ${at_epoch} ${CMAKE_COMMAND} -E true RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "faketime could not run a program at the source's time (${failed})")
+# The frozen clock on its own first, so that a failure of its own is not taken for wixl's.
+execute_process(COMMAND ${at_epoch} date -u +%s OUTPUT_VARIABLE now OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE failed)
+if(failed OR NOT now STREQUAL EPOCH)
+  message(FATAL_ERROR "libfaketime could not run a program at the source's time (${failed}: ${now}, not ${EPOCH})")
 endif()
 
 # wixl takes the files' sources relative to the folder it runs in.

@@ -17,8 +17,10 @@
 # rename. A failure stops cpack before that: build/packages stays as it was.
 include(${CMAKE_CURRENT_LIST_DIR}/publish_packages.cmake)
 
-# stop MESSAGE: stops the packaging; build/packages stays as it was.
+# stop MESSAGE: stops the packaging; build/packages stays as it was. The package being made goes
+# first: CPack copies it to the staging folder, with a .sha256, even after a script has failed.
 function(stop message)
+  file(REMOVE ${CPACK_PACKAGE_FILES})
   message(FATAL_ERROR "${message}")
 endfunction()
 

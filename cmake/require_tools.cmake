@@ -17,4 +17,19 @@ function(tolvane_require_tools who)
     set(${variable} "${${variable}}" PARENT_SCOPE)
   endforeach()
 endfunction()
+
+# tolvane_require_libfaketime(WHO): finds libfaketime, in TOLVANE_LIBFAKETIME, and stops naming its
+# Debian package where it is missing. Preloaded with FAKETIME set, it freezes the clocks a program
+# reads, and, unlike the faketime program, keeps nothing in /dev/shm: the semaphore and shared
+# memory that program makes there, named after its process, are left behind when it is killed and
+# make a later faketime given that process number fail.
+function(tolvane_require_libfaketime who)
+  file(GLOB found /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1
+       /usr/local/lib/faketime/libfaketime.so.1)
+  if(NOT found)
+    message(FATAL_ERROR "${who} need libfaketime.so.1, which is missing (Debian: apt-get install libfaketime)")
+  endif()
+  list(GET found 0 library)
+  set(TOLVANE_LIBFAKETIME "${library}" PARENT_SCOPE)
+endfunction()
 cmake_policy(POP)

@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
-packages=$source_dir/build/packages
+# TOLVANE_PACKAGES: another folder of packages to check (tests/packages_selftest.sh).
+packages=${TOLVANE_PACKAGES:-$source_dir/build/packages}
 # The release facts of the Windows build, which made the Windows packages (and the same version
 # as the release build's).
 for facts in build/release/release-facts.env build/windows/release-facts.env; do
@@ -102,11 +103,11 @@ run_example "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/examples/t
 shipped "the .deb's tolvane" "$root/usr/bin/tolvane" "$source_dir/build/release/tolvane"
 # Built as Debian builds its own: immediate binding and read-only relocations (full RELRO), a
 # position-independent executable, a stack protector and checked libc functions.
-dynamic=$(readelf -dW "$root/usr/bin/tolvane")
+dynamic=$(readelf -dW "$root/usr/bin/tolvane" || true)  # a broken executable is failed below, not here
 grep -q 'BIND_NOW' <<<"$dynamic" && grep -q 'Flags: NOW PIE' <<<"$dynamic" &&
   readelf -lW "$root/usr/bin/tolvane" | grep -q GNU_RELRO && ok "the .deb's tolvane: full RELRO, BIND_NOW, PIE" ||
   fail "the .deb's tolvane lacks full RELRO, BIND_NOW or PIE"
-imports=$(readelf --dyn-syms -W "$root/usr/bin/tolvane")
+imports=$(readelf --dyn-syms -W "$root/usr/bin/tolvane" || true)
 grep -q ' __stack_chk_fail@' <<<"$imports" && grep -q ' __memcpy_chk@' <<<"$imports" &&
   ok "the .deb's tolvane: a stack protector and checked functions" || fail "the .deb's tolvane: no stack protector or no checked functions"
 # lintian: no error or warning but the one that wants a maintainer's address, no hardening tag
@@ -176,7 +177,7 @@ check_version_resource "the .zip's tolvane.exe" "$exe"
 shipped "the .zip's tolvane.exe" "$exe" "$source_dir/build/windows/tolvane.exe"
 # ASLR with high entropy and NX; the stack protector's and checked functions' runtime inside the
 # .exe, which imports system DLLs alone.
-pe=$(x86_64-w64-mingw32-objdump -p "$exe")
+pe=$(x86_64-w64-mingw32-objdump -p "$exe" || true)
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe" | sort | tr '\n' ' ')
 grep -q HIGH_ENTROPY_VA <<<"$pe" && grep -q DYNAMIC_BASE <<<"$pe" && grep -q NX_COMPAT <<<"$pe" &&
   ok "the .exe asks for ASLR with high entropy and NX" || fail "the .exe's DllCharacteristics"

@@ -40,7 +40,7 @@ whole() {
   listing=$(cd "$packages" && ls)
   expected=$(for name in "${names[@]}"; do echo "$name"; echo "$name.sha256"; done | sort)
   for name in "${names[@]}"; do
-    if [ "$(head -c 9 "$packages/$name" 2>/dev/null)" = stand-in ]; then
+    if cmp -s -n 9 <(echo stand-in) "$packages/$name"; then
       fail "$1: $name is a stand-in"
       return
     fi

@@ -70,8 +70,10 @@ check parts.inp
 # A device that fills in the middle of a row: the row's start is cut off again, so the table ends
 # at its last whole row. A file system of one page (4096 bytes), mounted where only this run sees
 # it, holds 273 rows of 15 bytes and one byte of the 274th.
-if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+if [ "$(id -u)" -ne 0 ]; then
   left_out "a table that fills its device in the middle of a row" "mounting a small file system needs root"
+elif ! unshare -m true 2>/dev/null; then
+  left_out "a table that fills its device in the middle of a row" "mounting a small file system needs a mount namespace of its own, which unshare -m could not make"
 elif linux_only "a table that fills its device in the middle of a row"; then
   case_begin "a table that fills its device in the middle of a row"
   { echo hdr; seq 1000 1399 | awk '{ printf "R%d\\\\\nN%d\\\\\\\n", $1, $1 }'; } >in.inp

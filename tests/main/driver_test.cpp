@@ -387,21 +387,26 @@ TEST_F(Driver, TheHelpRunningOutOfMemoryAtEveryAllocation) {
 // A check that runs out of memory, wherever it does, says so and ends with status 2, the status
 // of a file that could not be checked: never 1, which says the file was checked. It writes no log.
 TEST_F(Driver, ACheckRunningOutOfMemoryAtEveryAllocation) {
+  // Findings of every kind told at the end, each of which allocates.
+  std::FILE* input = std::fopen("in.inp", "wb");
+  ASSERT_NE(input, nullptr);
+  ASSERT_GE(std::fputs("t\nR1\\\\\nN\\\\\\\nR2\\\\\nN\\\\\\\nR3\\\\\nM\\\\\\\nR4\\\\\nM\\\\\\\nR5\\\\\nopen\n", input), 0);
+  (void)std::fclose(input);
   const Outcome baseline = run_with({"--check", "in.inp"});
-  ASSERT_EQ(baseline.status, 0);
-  ASSERT_EQ(baseline.out, "in.inp: 2 pairs, 0 findings\n");
+  ASSERT_EQ(baseline.status, 1);
+  ASSERT_TRUE(baseline.out.ends_with("in.inp: 4 pairs, 4 findings\n")) << baseline.out;
   const std::set<std::string> messages = {framed("Out of memory reading file: in.inp"), "\nOut of memory\n"};
   std::set<std::string> seen;
   for (std::size_t nth = 1; nth <= baseline.allocations; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(baseline.allocations));
     const Outcome result = run_with({"--check", "in.inp"}, nth);
     EXPECT_FALSE(result.log.has_value());
-    if (result.status == 0) {
+    if (result.status == 1) {
       EXPECT_EQ(result.out, baseline.out);
       continue;
     }
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(baseline.out.compare(0, result.out.size(), result.out), 0) << result.out;
     ASSERT_EQ(messages.count(result.err), 1U) << result.err;
     seen.insert(result.err);
   }

@@ -84,7 +84,7 @@ class Checker {
   /// first 0x1A is looked after here.
   template <class Parse>
   void text(std::string_view text, Parse parse) {
-    if (stopped_) return;
+    if (stopped_ || text.empty()) return;  // an empty view may point nowhere, which memchr refuses
     if (text_ended_) {
       look_past_the_end(text);
       return;

@@ -240,6 +240,24 @@ TEST(Check, TellsTheEofByteWhereTextFollowsIt) {
   }
 }
 
+// A finding is told once nothing that may come before it is still open: here the record of
+// backslashes alone, held while the old designator given again before it waits for its next new
+// one, is told when another old record ends that wait, even though that one waits in turn.
+TEST(Check, TellsAFindingOnceNothingBeforeItWaits) {
+  const std::string through_line_8 =
+      "t\nR1\\\\\nN1\\\\\\\nR2\\\\\nN2\\\\\\\nR1\\\\\n\\\\\\\nR2\\\\\n";
+  test_support::ModelFindings findings;
+  RecordCheck check(findings, false);
+  check.text(through_line_8);
+  EXPECT_EQ(findings.report.findings, (std::vector<CheckFinding>{{.kind = "names_nothing", .line = 7}}));
+  check.text("N3\\\\\\\n");
+  check.finish();
+  EXPECT_EQ(findings.report.findings,
+            (std::vector<CheckFinding>{
+                {.kind = "names_nothing", .line = 7},
+                {.kind = "repeated_old", .line = 8, .name = "R2", .new_name = "N3", .earlier = "N2", .earlier_line = 4}}));
+}
+
 // A sink that refuses a finding ends the check: nothing more is looked at or told.
 TEST(Check, StopsAtTheFindingTheSinkRefuses) {
   const std::string file = "t\\\nN1\\\\\\\nN2\\\\\\\nN3\\\\\\\n";

@@ -131,8 +131,8 @@ class LineWriter {
       std::uint64_t word = kOnes * 'A';  // the bytes past the name's end stand for themselves
       const std::size_t size = std::min(name.size(), sizeof word);
       std::memcpy(&word, name.data(), size);
-      if ((below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * 0x7f), 1) | (word & kHighs)) !=
-          0)
+      if ((below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * 0x7f), 1) |
+           (word & kHighs)) != 0)
         return false;
       name.remove_prefix(size);
     }
@@ -163,17 +163,50 @@ class LineWriter {
 std::size_t words_room() {
   static const std::size_t room = [] {
     std::size_t sum = 0;
-    for (const std::string_view word :
-         {words::kWarning, words::kNote, words::kNewDesignator, words::kOldDesignator, words::kRecord,
-          words::kTitleEndsInBackslash, words::kBlanksAfterBackslashes, words::kHoldsABlank, words::kNamesNothing,
-          words::kBeforeAnyOld, words::kForOld, words::kReplaces, words::kWasGivenToOld, words::kHere,
-          words::kGivenAgain, words::kGivenBefore, words::kThisByte, words::kThisCharacter, words::kEndsTheFile,
-          words::kRestOfLineIs, words::kRestOfLineAnd, words::kMoreLine, words::kMoreLines, words::kTheLineAfter,
-          words::kThe, words::kLinesAfter, words::kWouldEnd, words::kIsGivenToOld, words::kAndToOther,
-          words::kOtherOld, words::kOtherOlds, words::kAlsoGivenToOld, words::kHasNoNew, words::kNoRecordEmpty,
-          words::kNoRecordCrAlone, words::kNoRecordUtf32, words::kNoRecordUnknown, words::kNoRecordBeforeByte,
-          words::kNoRecordBeforeCharacter, words::kNeverClosed, words::kPair, words::kPairs, words::kFinding,
-          words::kFindings})
+    for (const std::string_view word : {words::kWarning,
+                                        words::kNote,
+                                        words::kNewDesignator,
+                                        words::kOldDesignator,
+                                        words::kRecord,
+                                        words::kTitleEndsInBackslash,
+                                        words::kBlanksAfterBackslashes,
+                                        words::kHoldsABlank,
+                                        words::kNamesNothing,
+                                        words::kBeforeAnyOld,
+                                        words::kForOld,
+                                        words::kReplaces,
+                                        words::kWasGivenToOld,
+                                        words::kHere,
+                                        words::kGivenAgain,
+                                        words::kGivenBefore,
+                                        words::kThisByte,
+                                        words::kThisCharacter,
+                                        words::kEndsTheFile,
+                                        words::kRestOfLineIs,
+                                        words::kRestOfLineAnd,
+                                        words::kMoreLine,
+                                        words::kMoreLines,
+                                        words::kTheLineAfter,
+                                        words::kThe,
+                                        words::kLinesAfter,
+                                        words::kWouldEnd,
+                                        words::kIsGivenToOld,
+                                        words::kAndToOther,
+                                        words::kOtherOld,
+                                        words::kOtherOlds,
+                                        words::kAlsoGivenToOld,
+                                        words::kHasNoNew,
+                                        words::kNoRecordEmpty,
+                                        words::kNoRecordCrAlone,
+                                        words::kNoRecordUtf32,
+                                        words::kNoRecordUnknown,
+                                        words::kNoRecordBeforeByte,
+                                        words::kNoRecordBeforeCharacter,
+                                        words::kNeverClosed,
+                                        words::kPair,
+                                        words::kPairs,
+                                        words::kFinding,
+                                        words::kFindings})
       sum += word.size();
     return sum;
   }();
@@ -207,7 +240,8 @@ std::size_t finding_room(std::string_view path, const Finding& finding) {
                             LineWriter::room(finding.new_name) + LineWriter::room(finding.earlier);
   return std::accumulate(finding.holders.begin(), finding.holders.end(), 2 * (line + 2 * names),
                          [line, &finding](std::size_t sum, const Holder& holder) {
-                           return sum + line + LineWriter::room(finding.name) + LineWriter::room(holder.old_name);
+                           return sum + line + LineWriter::room(finding.name) +
+                                  LineWriter::room(holder.old_name);
                          });
 }
 
@@ -234,7 +268,9 @@ char* write_finding(char* at, std::string_view path, const Finding& finding) {
     case FindingKind::replaced:
       line.text(words::kNewDesignator).quoted(finding.name).text(words::kForOld).quoted(finding.old_name);
       line.text(words::kReplaces).quoted(finding.earlier).text("\n");
-      line.begin(path, finding.earlier_line, words::kNote).quoted(finding.earlier).text(words::kWasGivenToOld);
+      line.begin(path, finding.earlier_line, words::kNote)
+          .quoted(finding.earlier)
+          .text(words::kWasGivenToOld);
       line.quoted(finding.old_name).text(words::kHere);
       break;
     case FindingKind::repeated_old:
@@ -259,7 +295,10 @@ char* write_finding(char* at, std::string_view path, const Finding& finding) {
       line.quoted(finding.holders.back().old_name).text(words::kAndToOther).number(others);
       line.text(others == 1 ? words::kOtherOld : words::kOtherOlds);
       for (const Holder& holder : finding.holders.first(others)) {
-        line.text("\n").begin(path, holder.line, words::kNote).text(words::kNewDesignator).quoted(finding.name);
+        line.text("\n")
+            .begin(path, holder.line, words::kNote)
+            .text(words::kNewDesignator)
+            .quoted(finding.name);
         line.text(words::kAlsoGivenToOld).quoted(holder.old_name).text(words::kHere);
       }
       break;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "platform/line_sink.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

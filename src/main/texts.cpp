@@ -1,6 +1,5 @@
 #include "main/texts.h"
 
-
 namespace tolvane::texts {
 
 namespace {
@@ -37,11 +36,13 @@ const std::string_view kNewDesignator = "new designator ";
 const std::string_view kOldDesignator = "old designator ";
 const std::string_view kRecord = "record ";
 const std::string_view kTitleEndsInBackslash =
-    "the first line ends in a backslash, but the first line is skipped as the title, so a record on it is lost";
+    "the first line ends in a backslash, but the first line is skipped as the title, so a record on it is "
+    "lost";
 const std::string_view kBlanksAfterBackslashes =
     "spaces or tabs after the closing backslashes, so this line does not close record ";
 const std::string_view kHoldsABlank = " holds a space or a tab, which is part of it in the table";
-const std::string_view kNamesNothing = "a line of backslashes alone names no new designator, so nothing is stored";
+const std::string_view kNamesNothing =
+    "a line of backslashes alone names no new designator, so nothing is stored";
 const std::string_view kBeforeAnyOld =
     " comes before any old designator, so its row in the table has no old designator";
 const std::string_view kForOld = " for old designator ";
@@ -68,9 +69,12 @@ const std::string_view kOtherOlds = " other old designators";
 const std::string_view kAlsoGivenToOld = " is also given to old designator ";
 const std::string_view kHasNoNew = " has no new designator, so it is not in the table";
 const std::string_view kNoRecordEmpty = "no record: the file is empty";
-const std::string_view kNoRecordCrAlone = "no record: its lines end in CR alone, so it is one line, the title";
-const std::string_view kNoRecordUtf32 = "no record: it is UTF-32, which is not read; save it as UTF-8 or UTF-16";
-const std::string_view kNoRecordUnknown = "no record: no line after the title ends in two or more backslashes";
+const std::string_view kNoRecordCrAlone =
+    "no record: its lines end in CR alone, so it is one line, the title";
+const std::string_view kNoRecordUtf32 =
+    "no record: it is UTF-32, which is not read; save it as UTF-8 or UTF-16";
+const std::string_view kNoRecordUnknown =
+    "no record: no line after the title ends in two or more backslashes";
 const std::string_view kNoRecordBeforeByte = "no record before the byte 0x1A that ends the file";
 const std::string_view kNoRecordBeforeCharacter = "no record before the character U+001A that ends the file";
 const std::string_view kNeverClosed =

@@ -45,11 +45,12 @@ Failure check_usage();
 /// names each fills in (finding_lines.cpp puts them together).
 namespace finding_words {
 extern const std::string_view kWarning, kNote, kNewDesignator, kOldDesignator, kRecord, kTitleEndsInBackslash,
-    kBlanksAfterBackslashes, kHoldsABlank, kNamesNothing, kBeforeAnyOld, kForOld, kReplaces, kWasGivenToOld, kHere,
-    kGivenAgain, kGivenBefore, kThisByte, kThisCharacter, kEndsTheFile, kRestOfLineIs, kRestOfLineAnd, kMoreLine,
-    kMoreLines, kTheLineAfter, kThe, kLinesAfter, kWouldEnd, kIsGivenToOld, kAndToOther, kOtherOld, kOtherOlds,
-    kAlsoGivenToOld, kHasNoNew, kNoRecordEmpty, kNoRecordCrAlone, kNoRecordUtf32, kNoRecordUnknown,
-    kNoRecordBeforeByte, kNoRecordBeforeCharacter, kNeverClosed, kPair, kPairs, kFinding, kFindings;
+    kBlanksAfterBackslashes, kHoldsABlank, kNamesNothing, kBeforeAnyOld, kForOld, kReplaces, kWasGivenToOld,
+    kHere, kGivenAgain, kGivenBefore, kThisByte, kThisCharacter, kEndsTheFile, kRestOfLineIs, kRestOfLineAnd,
+    kMoreLine, kMoreLines, kTheLineAfter, kThe, kLinesAfter, kWouldEnd, kIsGivenToOld, kAndToOther, kOtherOld,
+    kOtherOlds, kAlsoGivenToOld, kHasNoNew, kNoRecordEmpty, kNoRecordCrAlone, kNoRecordUtf32,
+    kNoRecordUnknown, kNoRecordBeforeByte, kNoRecordBeforeCharacter, kNeverClosed, kPair, kPairs, kFinding,
+    kFindings;
 }  // namespace finding_words
 
 // Failures of any request.

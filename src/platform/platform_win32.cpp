@@ -131,7 +131,8 @@ class Windows final : public Platform {
   [[nodiscard]] bool write_failed_on_closed_pipe() const override {
     const int error = errno;
     const DWORD reason = GetLastError();
-    return error == EPIPE || (error == EINVAL && (reason == ERROR_NO_DATA || reason == ERROR_PIPE_NOT_CONNECTED));
+    return error == EPIPE ||
+           (error == EINVAL && (reason == ERROR_NO_DATA || reason == ERROR_PIPE_NOT_CONNECTED));
   }
 
   std::FILE* open_for_reading(const FileName& name) override {

@@ -73,7 +73,8 @@ class Checker {
   using Old = std::optional<std::string_view>;   // the old designator itself; none before any
   static constexpr bool kEmptyOldFirst = false;  // the first new record before any old is told
 
-  Checker(FindingSink& sink, bool eof_byte_ends_input) : sink_(sink), eof_byte_ends_input_(eof_byte_ends_input) {}
+  Checker(FindingSink& sink, bool eof_byte_ends_input)
+      : sink_(sink), eof_byte_ends_input_(eof_byte_ends_input) {}
 
   /// The file's next bytes, before they are made text: its first ones tell UTF-32 and UTF-16.
   void bytes(std::string_view raw) {
@@ -234,19 +235,21 @@ class Checker {
             .eof = {.ends_input = true,
                     .utf16 = utf16_mark(first_bytes_),
                     .rest_of_line = rest_of_line_,
-                    .more_lines = line_ends_after_ == 0 ? 0 : line_ends_after_ - 1 + (last_line_has_bytes_ ? 1 : 0)}});
+                    .more_lines =
+                        line_ends_after_ == 0 ? 0 : line_ends_after_ - 1 + (last_line_has_bytes_ ? 1 : 0)}});
       flush();
     }
     std::vector<Designator> paired;
     std::vector<Designator> unpaired;
     paired.reserve(entries_.size());
-    entries_.for_each_entry([&](std::string_view old_name, std::string_view new_name, const RecordLines& lines) {
-      if (!new_name.empty()) {
-        paired.push_back({old_name, new_name, lines.new_line, order_of(new_name)});
-      } else {
-        unpaired.push_back({old_name, {}, lines.old_line});
-      }
-    });
+    entries_.for_each_entry(
+        [&](std::string_view old_name, std::string_view new_name, const RecordLines& lines) {
+          if (!new_name.empty()) {
+            paired.push_back({old_name, new_name, lines.new_line, order_of(new_name)});
+          } else {
+            unpaired.push_back({old_name, {}, lines.old_line});
+          }
+        });
     pairs_ = paired.size();
     std::vector<Holder> holders;  // each shared new designator's, in turn
     std::vector<Shared> shared = shared_of(paired);
@@ -273,7 +276,10 @@ class Checker {
         for (std::size_t at = next_shared->begin; at < next_shared->end; ++at) {
           holders.push_back({paired[at].old_name, paired[at].line});
         }
-        tell({.kind = FindingKind::shared_new, .line = first, .name = paired[next_shared->begin].new_name, .holders = holders});
+        tell({.kind = FindingKind::shared_new,
+              .line = first,
+              .name = paired[next_shared->begin].new_name,
+              .holders = holders});
         ++next_shared;
       } else if (first == unpaired_line) {
         tell({.kind = FindingKind::no_new, .line = first, .name = next_unpaired->old_name});
@@ -327,7 +333,8 @@ class Checker {
     if (!eof_followed_) eof_followed_ = text.find_first_not_of(kNoText) != std::string_view::npos;
     const std::size_t first_line_end = text.find('\n');
     if (line_ends_after_ == 0) {
-      rest_of_line_ = rest_of_line_ || text.substr(0, first_line_end).find_first_not_of(kNoText) != std::string_view::npos;
+      rest_of_line_ = rest_of_line_ ||
+                      text.substr(0, first_line_end).find_first_not_of(kNoText) != std::string_view::npos;
     }
     line_ends_after_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     last_line_has_bytes_ = text.back() != '\n';

@@ -43,10 +43,10 @@ struct Holder {
 
 /// Where a 0x1A ends a file, and what follows it.
 struct EofByte {
-  bool ends_input = false;      // it ends the file here (Windows); else it would on Windows
-  bool utf16 = false;           // the file is UTF-16: the character U+001A
-  bool rest_of_line = false;    // text follows it on its own line
-  std::size_t more_lines = 0;   // lines after its own (where it ends the file)
+  bool ends_input = false;     // it ends the file here (Windows); else it would on Windows
+  bool utf16 = false;          // the file is UTF-16: the character U+001A
+  bool rest_of_line = false;   // text follows it on its own line
+  std::size_t more_lines = 0;  // lines after its own (where it ends the file)
 };
 
 /// One finding. Names are views valid while the finding is handed over.

@@ -286,7 +286,8 @@ inline void BasicRecordParser<Observer>::class_line(std::string_view line, Backs
   // A closing line names the record its group began with: an old designator after exactly two
   // backslashes, a new one after three or more.
   if (!group_open_) observer_.record_begins();
-  const std::string_view record = group_open_ ? group_name_.get() : parser_detail::token_of(line, backslashes());
+  const std::string_view record =
+      group_open_ ? group_name_.get() : parser_detail::token_of(line, backslashes());
   group_open_ = false;
   if (line[n - 3] == kBackslash) {
     observer_.new_record(record);

@@ -125,7 +125,9 @@ BasicDesignatorMap<Extra>::~BasicDesignatorMap() = default;
 
 // The slot where probing for a key with this hash starts: the hash's top bits.
 template <class Extra>
-std::size_t BasicDesignatorMap<Extra>::home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+std::size_t BasicDesignatorMap<Extra>::home(std::uint64_t hash) const {
+  return static_cast<std::size_t>(hash >> shift_);
+}
 
 // The designator held in `word` (in place, or as an arena offset) of `length` bytes.
 template <class Extra>
@@ -134,7 +136,9 @@ std::string_view BasicDesignatorMap<Extra>::view(const std::uint64_t& word, std:
   return {bytes_.data() + word, length};
 }
 template <class Extra>
-std::string_view BasicDesignatorMap<Extra>::key_of(const Slot& slot) const { return view(slot.key, slot.key_length - 1); }
+std::string_view BasicDesignatorMap<Extra>::key_of(const Slot& slot) const {
+  return view(slot.key, slot.key_length - 1);
+}
 template <class Extra>
 std::string_view BasicDesignatorMap<Extra>::value_of(const Slot& slot) const {
   return view(slot.value, slot.value_length);
@@ -175,8 +179,8 @@ std::uint64_t BasicDesignatorMap<Extra>::append_bytes(std::string_view text) {
 // The common case, in one piece: a short key found or placed, probing from `at`, and a short
 // value set in place. The index has room for one more key.
 template <class Extra>
-TOLVANE_INLINE void BasicDesignatorMap<Extra>::store_short(std::uint64_t key, std::size_t key_size, std::size_t at,
-                                               std::string_view new_name) {
+TOLVANE_INLINE void BasicDesignatorMap<Extra>::store_short(std::uint64_t key, std::size_t key_size,
+                                                           std::size_t at, std::string_view new_name) {
   const auto key_length = static_cast<std::uint32_t>(key_size + 1);
   Slot& slot = slots_[probe(
       at, [key, key_length](const Slot& held) { return held.key_length == key_length && held.key == key; })];

@@ -76,7 +76,8 @@ class BasicDesignatorMap {
   void set_new_name(const Entry& entry, std::string_view new_name);
 
   /// Calls `visit(old_name, new_name, extra)` for every entry, in no particular order.
-  void for_each_entry(const std::function<void(std::string_view, std::string_view, const Extra&)>& visit) const;
+  void for_each_entry(
+      const std::function<void(std::string_view, std::string_view, const Extra&)>& visit) const;
 
  private:
   // An old designator and its new one, each held in place when it is eight bytes or shorter, as

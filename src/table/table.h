@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "table/designator_map.h"
 #include "platform/line_sink.h"
+#include "table/designator_map.h"
 
 namespace tolvane {
 

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the record reader and to the check, as they are and after each UTF-16
 // byte order mark, and holds both to the plain rules. The check must report what its plain model
-// (check_model.h) does, whole and in pieces. The reader is held to its own: its table must be the one the line-at-a-time model makes, with either line
-// scanner, with a byte 0x1A ending the input or not, whatever pieces the input arrives in and however often
-// long lines are shrunk, and no designator may hold a backslash or a line end. Each piece comes from a heap
-// buffer of its own, freed as soon as it is parsed, so that a name still held as a view into those bytes is a
-// use after free under AddressSanitizer.
+// (check_model.h) does, whole and in pieces. The reader is held to its own: its table must be the one the
+// line-at-a-time model makes, with either line scanner, with a byte 0x1A ending the input or not, whatever
+// pieces the input arrives in and however often long lines are shrunk, and no designator may hold a backslash
+// or a line end. Each piece comes from a heap buffer of its own, freed as soon as it is parsed, so that a
+// name still held as a view into those bytes is a use after free under AddressSanitizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,14 +71,16 @@ void check(std::string_view input) {
     const tolvane::model::CheckReport report = tolvane::model::check_of(input, eof_byte_ends_input);
     std::uint32_t state = static_cast<std::uint32_t>(size) * 2246822519U + 7;
     for (const tolvane::Scanner scanner : {tolvane::Scanner::vector, tolvane::Scanner::plain}) {
-      require(tolvane::test_support::check_in_pieces(input, eof_byte_ends_input, {tolvane::kFirstShrink, scanner},
-                                                     [&] { return input.size(); }) == report,
-              "checked whole, the findings differ from the model's");
+      require(
+          tolvane::test_support::check_in_pieces(input, eof_byte_ends_input, {tolvane::kFirstShrink, scanner},
+                                                 [&] { return input.size(); }) == report,
+          "checked whole, the findings differ from the model's");
       const auto random_piece = [&] {
         state = state * 1664525U + 1013904223U;
         return std::size_t{1} + (state >> 24) % 23;
       };
-      require(tolvane::test_support::check_in_pieces(input, eof_byte_ends_input, {9, scanner}, random_piece) == report,
+      require(tolvane::test_support::check_in_pieces(input, eof_byte_ends_input, {9, scanner},
+                                                     random_piece) == report,
               "checked in pieces of random sizes, the findings differ from the model's");
     }
   }

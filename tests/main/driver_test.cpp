@@ -43,7 +43,9 @@ class TestPlatform final : public platform::Platform {
   }
   [[nodiscard]] platform::TextConventions text_conventions() const override { return text; }
   void ignore_write_signals() override { real().ignore_write_signals(); }
-  [[nodiscard]] bool write_failed_on_closed_pipe() const override { return real().write_failed_on_closed_pipe(); }
+  [[nodiscard]] bool write_failed_on_closed_pipe() const override {
+    return real().write_failed_on_closed_pipe();
+  }
 
   std::FILE* open_for_reading(const FileName& name) override {
     std::FILE* file = real().open_for_reading(name);
@@ -390,7 +392,10 @@ TEST_F(Driver, ACheckRunningOutOfMemoryAtEveryAllocation) {
   // Findings of every kind told at the end, each of which allocates.
   std::FILE* input = std::fopen("in.inp", "wb");
   ASSERT_NE(input, nullptr);
-  ASSERT_GE(std::fputs("t\nR1\\\\\nN\\\\\\\nR2\\\\\nN\\\\\\\nR3\\\\\nM\\\\\\\nR4\\\\\nM\\\\\\\nR5\\\\\nopen\n", input), 0);
+  ASSERT_GE(
+      std::fputs("t\nR1\\\\\nN\\\\\\\nR2\\\\\nN\\\\\\\nR3\\\\\nM\\\\\\\nR4\\\\\nM\\\\\\\nR5\\\\\nopen\n",
+                 input),
+      0);
   (void)std::fclose(input);
   const Outcome baseline = run_with({"--check", "in.inp"});
   ASSERT_EQ(baseline.status, 1);

@@ -33,39 +33,59 @@ TEST(FindingLines, WritesEachFindingWithItsNotes) {
                    .line = 4,
                    .eof = {.ends_input = true, .utf16 = utf16, .rest_of_line = rest, .more_lines = more}};
   };
-  const std::string byte_ends = "in.inp:4: warning: this byte 0x1A ends the file, as in any Windows text file: ";
+  const std::string byte_ends =
+      "in.inp:4: warning: this byte 0x1A ends the file, as in any Windows text file: ";
   const std::vector<WriterCase> cases = {
       {"the rest of its line", ends(true, 0), byte_ends + "the rest of this line is not read\n"},
-      {"the rest and a line", ends(true, 1), byte_ends + "the rest of this line and 1 more line are not read\n"},
-      {"the rest and lines", ends(true, 12), byte_ends + "the rest of this line and 12 more lines are not read\n"},
+      {"the rest and a line", ends(true, 1),
+       byte_ends + "the rest of this line and 1 more line are not read\n"},
+      {"the rest and lines", ends(true, 12),
+       byte_ends + "the rest of this line and 12 more lines are not read\n"},
       {"a line after it", ends(false, 1), byte_ends + "the line after it is not read\n"},
       {"lines after it", ends(false, 3), byte_ends + "the 3 lines after it are not read\n"},
       {"U+001A", ends(true, 0, true),
-       "in.inp:4: warning: this character U+001A ends the file, as in any Windows text file: the rest of this "
+       "in.inp:4: warning: this character U+001A ends the file, as in any Windows text file: the rest of "
+       "this "
        "line is not read\n"},
-      {"a 0x1A elsewhere", {.kind = FindingKind::eof_byte, .line = 9},
-       "in.inp:9: warning: this byte 0x1A would end the file on Windows, which would not read what follows it\n"},
-      {"no record before a 0x1A", {.kind = FindingKind::no_record, .reason = NoRecordReason::eof_byte},
+      {"a 0x1A elsewhere",
+       {.kind = FindingKind::eof_byte, .line = 9},
+       "in.inp:9: warning: this byte 0x1A would end the file on Windows, which would not read what follows "
+       "it\n"},
+      {"no record before a 0x1A",
+       {.kind = FindingKind::no_record, .reason = NoRecordReason::eof_byte},
        "in.inp:1: warning: no record before the byte 0x1A that ends the file\n"},
       {"no record before U+001A",
        {.kind = FindingKind::no_record, .reason = NoRecordReason::eof_byte, .eof = {.utf16 = true}},
        "in.inp:1: warning: no record before the character U+001A that ends the file\n"},
       {"a replacement and its note",
-       {.kind = FindingKind::replaced, .line = 8, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3},
+       {.kind = FindingKind::replaced,
+        .line = 8,
+        .name = "N2",
+        .old_name = "R1",
+        .earlier = "N1",
+        .earlier_line = 3},
        "in.inp:8: warning: new designator \"N2\" for old designator \"R1\" replaces \"N1\"\n"
        "in.inp:3: note: \"N1\" was given to old designator \"R1\" here\n"},
       {"a repeat and its note",
-       {.kind = FindingKind::repeated_old, .line = 6, .name = "R1", .new_name = "N2", .earlier = "N1",
+       {.kind = FindingKind::repeated_old,
+        .line = 6,
+        .name = "R1",
+        .new_name = "N2",
+        .earlier = "N1",
         .earlier_line = 2},
-       "in.inp:6: warning: old designator \"R1\" is given again, and its new designator \"N2\" replaces \"N1\"\n"
+       "in.inp:6: warning: old designator \"R1\" is given again, and its new designator \"N2\" replaces "
+       "\"N1\"\n"
        "in.inp:2: note: old designator \"R1\" was given here before, with new designator \"N1\"\n"},
       {"a shared designator and a note a holder",
        {.kind = FindingKind::shared_new, .line = 7, .name = "N", .holders = holders},
-       "in.inp:7: warning: new designator \"N\" is given to old designator \"R3\" and to 2 other old designators\n"
+       "in.inp:7: warning: new designator \"N\" is given to old designator \"R3\" and to 2 other old "
+       "designators\n"
        "in.inp:3: note: new designator \"N\" is also given to old designator \"R1\" here\n"
        "in.inp:5: note: new designator \"N\" is also given to old designator \"R2\" here\n"},
-      {"one other holder", {.kind = FindingKind::shared_new, .line = 5, .name = "N", .holders = {holders, 2}},
-       "in.inp:5: warning: new designator \"N\" is given to old designator \"R2\" and to 1 other old designator\n"
+      {"one other holder",
+       {.kind = FindingKind::shared_new, .line = 5, .name = "N", .holders = {holders, 2}},
+       "in.inp:5: warning: new designator \"N\" is given to old designator \"R2\" and to 1 other old "
+       "designator\n"
        "in.inp:3: note: new designator \"N\" is also given to old designator \"R1\" here\n"},
   };
   for (const WriterCase& c : cases) EXPECT_EQ(lines_of(c.finding), c.lines) << c.name;
@@ -97,7 +117,8 @@ TEST(FindingLines, QuotesDesignatorsInAnyEncoding) {
   };
   for (const QuoteCase& c : cases) {
     const std::string line = lines_of({.kind = FindingKind::no_new, .line = 2, .name = c.name});
-    EXPECT_EQ(line, "in.inp:2: warning: old designator " + c.quoted + " has no new designator, so it is not in the table\n")
+    EXPECT_EQ(line, "in.inp:2: warning: old designator " + c.quoted +
+                        " has no new designator, so it is not in the table\n")
         << c.name;
   }
 }

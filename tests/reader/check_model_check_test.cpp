@@ -37,7 +37,8 @@ class Draw {
 /// A line of the small alphabet: few names, so that they collide, in every shape a line can take.
 std::string small_line(Draw& draw) {
   static const std::vector<std::string> kNames = {"A", "B", "AB", "A ", "\tC", "D\x7f", "\xc3\xa9"};
-  static const std::vector<std::string> kEnds = {"\\\\", "\\\\\\", "\\\\\\\\", "\\\\ ", "\\\\\t", "\\x", "", "\\\\\r"};
+  static const std::vector<std::string> kEnds = {"\\\\",   "\\\\\\", "\\\\\\\\", "\\\\ ",
+                                                 "\\\\\t", "\\x",    "",         "\\\\\r"};
   switch (draw.below(12)) {
     case 0:
       return std::string(draw.below(3), draw.one_in(2) ? '\\' : 'x');  // short
@@ -112,7 +113,8 @@ void check_against_model(int rounds, Draw& draw, Make make) {
     std::string file = make(draw);
     if (draw.one_in(10)) file = as_utf16(file, draw);
     if (draw.one_in(20)) file.insert(draw.below(file.size() + 1), 1, '\x1a');
-    if (draw.one_in(40)) file.insert(0, draw.one_in(2) ? std::string("\xff\xfe\0\0", 4) : std::string("\0\0\xfe\xff", 4));
+    if (draw.one_in(40))
+      file.insert(0, draw.one_in(2) ? std::string("\xff\xfe\0\0", 4) : std::string("\0\0\xfe\xff", 4));
     for (const bool eof_byte_ends_input : {true, false}) {
       const model::CheckReport expected = model::check_of(file, eof_byte_ends_input);
       const ParserTuning tuning{draw.one_in(4) ? 1 + draw.below(40) : kFirstShrink,

@@ -73,12 +73,9 @@ TEST(RecordParser, TellsTheSameLinesHoweverTheTextIsCut) {
   // What the first input tells, in full: a record's name comes at its closing line, the line it
   // began on before it.
   const std::vector<std::string> expected = {
-      "title title\\\r (LF)",
-      "2: record begins ", "2: old R1",
-      "3: record begins ", "3: new N1",
-      "5: record begins ", "5: plain R2\\x  of R2", "6: old R2",
-      "7: record begins ", "7: plain P\\q of P", "8: plain more of P",
-      "9: ended open P",
+      "title title\\\r (LF)", "2: record begins ",     "2: old R1", "3: record begins ", "3: new N1",
+      "5: record begins ",    "5: plain R2\\x  of R2", "6: old R2", "7: record begins ", "7: plain P\\q of P",
+      "8: plain more of P",   "9: ended open P",
   };
   EXPECT_EQ(told_in_pieces(inputs[0], 1), expected);
   EXPECT_EQ(told_in_pieces("", 1), (std::vector<std::string>{"title  (end)", "1: ended none"}));
@@ -89,7 +86,8 @@ using model::CheckReport;
 
 /// What the check reports of `file`, read whole and in pieces of every size, which must agree.
 CheckReport check(std::string_view file, bool eof_byte_ends_input = false) {
-  const CheckReport whole = test_support::check_in_pieces(file, eof_byte_ends_input, {}, [] { return std::size_t{1} << 20; });
+  const CheckReport whole =
+      test_support::check_in_pieces(file, eof_byte_ends_input, {}, [] { return std::size_t{1} << 20; });
   for (std::size_t piece = 1; piece < file.size(); ++piece) {
     EXPECT_EQ(test_support::check_in_pieces(file, eof_byte_ends_input, {}, [piece] { return piece; }), whole)
         << "in pieces of " << piece;
@@ -109,8 +107,10 @@ struct CheckCase {
 const std::vector<CheckCase> kCheckCases = {
     {"a clean file", "t\nR1\\\\\nN1\\\\\\\n", {}, 1},
     {"a title that ends in a backslash", "t\\\nR1\\\\\nN1\\\\\\\n", {{.kind = "title", .line = 1}}, 1},
-    {"a title that ends in a backslash before CR LF", "t\\\r\nR\\\\\r\nN\\\\\\\r\n",
-     {{.kind = "title", .line = 1}}, 1},
+    {"a title that ends in a backslash before CR LF",
+     "t\\\r\nR\\\\\r\nN\\\\\\\r\n",
+     {{.kind = "title", .line = 1}},
+     1},
     {"a title alone whose backslash a CR follows", "t\\\r", {no_record("cr_alone")}, 0},
     {"blanks after the closing backslashes, a space or a tab",
      "t\nR1\\\\ \nx\\\\\t\nN\\\\\\\n",
@@ -119,28 +119,47 @@ const std::vector<CheckCase> kCheckCases = {
       {.kind = "new_before_old", .line = 2, .name = "R1"},
       {.kind = "blanks", .line = 3, .name = "R1"}},
      1},
-    {"blanks after one backslash, or after other bytes, are no finding", "t\nR1\\x \nA\\ \nB\\\\\nN\\\\\\\n",
-     {}, 1},
+    {"blanks after one backslash, or after other bytes, are no finding",
+     "t\nR1\\x \nA\\ \nB\\\\\nN\\\\\\\n",
+     {},
+     1},
     {"backslashes alone", "t\nR1\\\\\n\\\\\\\nN\\\\\\\n", {{.kind = "names_nothing", .line = 3}}, 1},
     {"new designators before any old one: the first is told, the next replaces it",
      "t\nN1\\\\\\\nN2\\\\\\\nR1\\\\\nN3\\\\\\\n",
      {{.kind = "new_before_old", .line = 2, .name = "N1"},
       {.kind = "replaced", .line = 3, .name = "N2", .old_name = "", .earlier = "N1", .earlier_line = 2}},
      2},
-    {"a second new record replaces the first", "t\nR1\\\\\nN1\\\\\\\nN2\\\\\\\n",
-     {{.kind = "replaced", .line = 4, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}}, 1},
+    {"a second new record replaces the first",
+     "t\nR1\\\\\nN1\\\\\\\nN2\\\\\\\n",
+     {{.kind = "replaced", .line = 4, .name = "N2", .old_name = "R1", .earlier = "N1", .earlier_line = 3}},
+     1},
     {"the old designator given again, then another new one: told where it is given again",
      "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN2\\\\\\\n",
-     {{.kind = "repeated_old", .line = 4, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 2}}, 1},
+     {{.kind = "repeated_old",
+       .line = 4,
+       .name = "R1",
+       .new_name = "N2",
+       .earlier = "N1",
+       .earlier_line = 2}},
+     1},
     {"the old designator given again, backslashes alone, then another new one",
      "t\nR1\\\\\nN1\\\\\\\nR1\\\\\n\\\\\\\nN2\\\\\\\n",
      {{.kind = "repeated_old", .line = 4, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 2},
       {.kind = "names_nothing", .line = 5}},
      1},
-    {"the old designator given again, then another old one", "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nR2\\\\\nN2\\\\\\\n", {}, 2},
-    {"the old designator given again twice", "t\nR1\\\\\nN1\\\\\\\nR1\\\\ \nx\\\\\nR1\\\\\nN2\\\\\\\n",
+    {"the old designator given again, then another old one",
+     "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nR2\\\\\nN2\\\\\\\n",
+     {},
+     2},
+    {"the old designator given again twice",
+     "t\nR1\\\\\nN1\\\\\\\nR1\\\\ \nx\\\\\nR1\\\\\nN2\\\\\\\n",
      {{.kind = "blanks", .line = 4, .name = "R1"},
-      {.kind = "repeated_old", .line = 6, .name = "R1", .new_name = "N2", .earlier = "N1", .earlier_line = 4}},
+      {.kind = "repeated_old",
+       .line = 6,
+       .name = "R1",
+       .new_name = "N2",
+       .earlier = "N1",
+       .earlier_line = 4}},
      1},
     {"a designator that holds a space or a tab, old or new",
      "t\nR5 \\10k\\\\\n R9\\\\\\\nR\t6\\\\\nN6\\\\\\\n",
@@ -149,11 +168,14 @@ const std::vector<CheckCase> kCheckCases = {
       {.kind = "blank_in_designator", .line = 4, .name = "R\t6"}},
      2},
     {"blanks in a description or a closing line's first token are no finding",
-     "t\nR1\\10 k\\\\\nN1\\x\n y\\\\\\\n", {}, 1},
+     "t\nR1\\10 k\\\\\nN1\\x\n y\\\\\\\n",
+     {},
+     1},
     {"the same pair again", "t\nR1\\\\\nN1\\\\\\\nR1\\\\\nN1\\\\\\\nN1\\\\\\\n", {}, 1},
     {"a record is on its first line, where its name stands",
      "t\nR1\\x\ny\\\\\nN\\z\nw\\\\\\\nN2\\\\\\\n",
-     {{.kind = "replaced", .line = 6, .name = "N2", .old_name = "R1", .earlier = "N", .earlier_line = 4}}, 1},
+     {{.kind = "replaced", .line = 6, .name = "N2", .old_name = "R1", .earlier = "N", .earlier_line = 4}},
+     1},
     {"one new designator for three old ones, and for two",
      "t\nR1\\\\\nN\\\\\\\nR2\\\\\nM\\\\\\\nR3\\\\\nN\\\\\\\nR4\\\\\nM\\\\\\\nR5\\\\\nN\\\\\\\n",
      {{.kind = "shared", .line = 9, .name = "M", .holders = {{"R2", 5}, {"R4", 9}}},
@@ -161,12 +183,17 @@ const std::vector<CheckCase> kCheckCases = {
      5},
     {"old designators without a new one, at their last old record",
      "t\nR2\\\\\nR1\\\\\nN\\\\\\\nR2\\\\\nR3\\\\\n",
-     {{.kind = "no_new", .line = 5, .name = "R2"}, {.kind = "no_new", .line = 6, .name = "R3"}}, 1},
+     {{.kind = "no_new", .line = 5, .name = "R2"}, {.kind = "no_new", .line = 6, .name = "R3"}},
+     1},
     {"a paired old designator given again keeps its pair", "t\nR1\\\\\nN\\\\\\\nR1\\\\\n", {}, 1},
-    {"old records alone", "t\nR1\\\\\nR2\\\\\n",
-     {{.kind = "no_new", .line = 2, .name = "R1"}, {.kind = "no_new", .line = 3, .name = "R2"}}, 0},
-    {"plain lines left open", "t\nR1\\\\\nN\\\\\\\nP\\x\nmore\n",
-     {{.kind = "left_open", .line = 4, .name = "P"}}, 1},
+    {"old records alone",
+     "t\nR1\\\\\nR2\\\\\n",
+     {{.kind = "no_new", .line = 2, .name = "R1"}, {.kind = "no_new", .line = 3, .name = "R2"}},
+     0},
+    {"plain lines left open",
+     "t\nR1\\\\\nN\\\\\\\nP\\x\nmore\n",
+     {{.kind = "left_open", .line = 4, .name = "P"}},
+     1},
     {"an empty file", "", {no_record("empty")}, 0},
     {"a file of one byte", "x", {no_record("unknown")}, 0},
     {"a file of two bytes", "\\\\", {{.kind = "title", .line = 1}, no_record("unknown")}, 0},
@@ -207,7 +234,11 @@ TEST(Check, TellsTheEofByteWhereTextFollowsIt) {
     std::vector<CheckFinding> not_ending;
   };
   const auto ends = [](std::size_t line, bool rest, std::size_t more, bool utf16 = false) {
-    return CheckFinding{.kind = "eof_byte", .line = line, .eof_ends = true, .eof_utf16 = utf16, .eof_rest = rest,
+    return CheckFinding{.kind = "eof_byte",
+                        .line = line,
+                        .eof_ends = true,
+                        .eof_utf16 = utf16,
+                        .eof_rest = rest,
                         .eof_more = more};
   };
   const auto would_end = [](std::size_t line, bool utf16 = false) {
@@ -219,18 +250,24 @@ TEST(Check, TellsTheEofByteWhereTextFollowsIt) {
       {"text on its line", t_r1 + "\x1aN\\\\\\\n", {ends(3, true, 0), no_new_r1}, {would_end(3)}},
       {"lines after it", t_r1 + "\x1a\nN\\\\\\\n\nX\n", {ends(3, false, 3), no_new_r1}, {would_end(3)}},
       {"one line after it", t_r1 + "\x1a\r\nN\\\\\\\n", {ends(3, false, 1), no_new_r1}, {would_end(3)}},
-      {"text on its line and lines after", t_r1 + "R2\x1aX\nN\\\\\\\nY", {ends(3, true, 2), no_new_r1},
+      {"text on its line and lines after",
+       t_r1 + "R2\x1aX\nN\\\\\\\nY",
+       {ends(3, true, 2), no_new_r1},
        {would_end(3)}},
       {"line ends alone after it", t_r1 + "N\\\\\\\n\x1a\r\n\x1a", {}, {}},
       {"nothing after it", t_r1 + "N\\\\\\\n\x1a", {}, {}},
-      {"on the title's line", "\x1aR1\\\\\nN\\\\\\\n",
+      {"on the title's line",
+       "\x1aR1\\\\\nN\\\\\\\n",
        {ends(1, true, 1), {.kind = "no_record", .reason = "eof_byte"}},
        {would_end(1), {.kind = "title", .line = 1}, {.kind = "new_before_old", .line = 2, .name = "N"}}},
       {"U+001A in a UTF-16 file",
        test_support::utf16_file(test_support::utf16_units("t\nR1\\\\\n\x1aN\\\\\\\n"), false),
-       {ends(3, true, 0, true), no_new_r1}, {would_end(3, true)}},
+       {ends(3, true, 0, true), no_new_r1},
+       {would_end(3, true)}},
       {"a byte 1A inside another UTF-16 character",
-       test_support::utf16_file(test_support::utf16_units("t\nR1\\\\\n\xe1\xa9\x9cN\\\\\\\n"), false), {}, {}},
+       test_support::utf16_file(test_support::utf16_units("t\nR1\\\\\n\xe1\xa9\x9cN\\\\\\\n"), false),
+       {},
+       {}},
   };
   for (const EofCase& c : cases) {
     EXPECT_EQ(check(c.file, true).findings, c.ending) << c.name;
@@ -244,18 +281,20 @@ TEST(Check, TellsTheEofByteWhereTextFollowsIt) {
 // backslashes alone, held while the old designator given again before it waits for its next new
 // one, is told when another old record ends that wait, even though that one waits in turn.
 TEST(Check, TellsAFindingOnceNothingBeforeItWaits) {
-  const std::string through_line_8 =
-      "t\nR1\\\\\nN1\\\\\\\nR2\\\\\nN2\\\\\\\nR1\\\\\n\\\\\\\nR2\\\\\n";
+  const std::string through_line_8 = "t\nR1\\\\\nN1\\\\\\\nR2\\\\\nN2\\\\\\\nR1\\\\\n\\\\\\\nR2\\\\\n";
   test_support::ModelFindings findings;
   RecordCheck check(findings, false);
   check.text(through_line_8);
   EXPECT_EQ(findings.report.findings, (std::vector<CheckFinding>{{.kind = "names_nothing", .line = 7}}));
   check.text("N3\\\\\\\n");
   check.finish();
-  EXPECT_EQ(findings.report.findings,
-            (std::vector<CheckFinding>{
-                {.kind = "names_nothing", .line = 7},
-                {.kind = "repeated_old", .line = 8, .name = "R2", .new_name = "N3", .earlier = "N2", .earlier_line = 4}}));
+  EXPECT_EQ(findings.report.findings, (std::vector<CheckFinding>{{.kind = "names_nothing", .line = 7},
+                                                                 {.kind = "repeated_old",
+                                                                  .line = 8,
+                                                                  .name = "R2",
+                                                                  .new_name = "N3",
+                                                                  .earlier = "N2",
+                                                                  .earlier_line = 4}}));
 }
 
 // A sink that refuses a finding ends the check: nothing more is looked at or told.

@@ -1,7 +1,7 @@
 #include "reader/reader.h"
-#include "reader/read_loop.h"
 #include "reader/file_text.h"
 #include "reader/pair_store.h"
+#include "reader/read_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -45,28 +45,45 @@ class ModelFindings final : public FindingSink {
  private:
   static std::string kind_of(FindingKind kind) {
     switch (kind) {
-      case FindingKind::replaced: return "replaced";
-      case FindingKind::new_before_old: return "new_before_old";
-      case FindingKind::names_nothing: return "names_nothing";
-      case FindingKind::blanks_after_backslashes: return "blanks";
-      case FindingKind::title_ends_in_backslash: return "title";
-      case FindingKind::shared_new: return "shared";
-      case FindingKind::no_new: return "no_new";
-      case FindingKind::no_record: return "no_record";
-      case FindingKind::left_open: return "left_open";
-      case FindingKind::blank_in_designator: return "blank_in_designator";
-      case FindingKind::repeated_old: return "repeated_old";
-      case FindingKind::eof_byte: return "eof_byte";
+      case FindingKind::replaced:
+        return "replaced";
+      case FindingKind::new_before_old:
+        return "new_before_old";
+      case FindingKind::names_nothing:
+        return "names_nothing";
+      case FindingKind::blanks_after_backslashes:
+        return "blanks";
+      case FindingKind::title_ends_in_backslash:
+        return "title";
+      case FindingKind::shared_new:
+        return "shared";
+      case FindingKind::no_new:
+        return "no_new";
+      case FindingKind::no_record:
+        return "no_record";
+      case FindingKind::left_open:
+        return "left_open";
+      case FindingKind::blank_in_designator:
+        return "blank_in_designator";
+      case FindingKind::repeated_old:
+        return "repeated_old";
+      case FindingKind::eof_byte:
+        return "eof_byte";
     }
     return "?";
   }
   static std::string reason_of(NoRecordReason reason) {
     switch (reason) {
-      case NoRecordReason::empty: return "empty";
-      case NoRecordReason::cr_alone: return "cr_alone";
-      case NoRecordReason::utf32: return "utf32";
-      case NoRecordReason::unknown: return "unknown";
-      case NoRecordReason::eof_byte: return "eof_byte";
+      case NoRecordReason::empty:
+        return "empty";
+      case NoRecordReason::cr_alone:
+        return "cr_alone";
+      case NoRecordReason::utf32:
+        return "utf32";
+      case NoRecordReason::unknown:
+        return "unknown";
+      case NoRecordReason::eof_byte:
+        return "eof_byte";
     }
     return "?";
   }
@@ -77,8 +94,8 @@ class ModelFindings final : public FindingSink {
 
 /// What the real check reports of the file `file`, fed in pieces whose sizes `next_piece()` gives.
 template <class NextPiece>
-model::CheckReport check_in_pieces(std::string_view file, bool eof_byte_ends_input, const ParserTuning& tuning,
-                                   NextPiece next_piece) {
+model::CheckReport check_in_pieces(std::string_view file, bool eof_byte_ends_input,
+                                   const ParserTuning& tuning, NextPiece next_piece) {
   ModelFindings findings;
   RecordCheck check(findings, eof_byte_ends_input, tuning);
   FileText text(false);  // the check sees all the text, past a 0x1A that ends what a run reads

@@ -21,8 +21,8 @@ namespace tolvane::model {
 
 /// One finding, by the name of its kind and the facts it gives; facts a kind has not are empty.
 struct CheckFinding {
-  std::string kind;  // title, blanks, blank_in_designator, names_nothing, new_before_old, replaced,
-                     // repeated_old, eof_byte, shared, no_new, no_record, left_open
+  std::string kind;      // title, blanks, blank_in_designator, names_nothing, new_before_old, replaced,
+                         // repeated_old, eof_byte, shared, no_new, no_record, left_open
   std::size_t line = 1;  // the title's line for the file as a whole
   std::string name{};
   bool is_new = false;
@@ -52,10 +52,10 @@ struct CheckReport {
 
 /// A finding as a line of text, for test failures to show.
 inline void PrintTo(const CheckFinding& finding, std::ostream* out) {
-  *out << finding.line << ' ' << finding.kind << " [" << finding.name << (finding.is_new ? "] new" : "]") << " old ["
-       << finding.old_name << "] new [" << finding.new_name << "] earlier [" << finding.earlier << "] at "
-       << finding.earlier_line << " reason [" << finding.reason << "] eof " << finding.eof_ends << finding.eof_utf16
-       << finding.eof_rest << ' ' << finding.eof_more << " holders";
+  *out << finding.line << ' ' << finding.kind << " [" << finding.name << (finding.is_new ? "] new" : "]")
+       << " old [" << finding.old_name << "] new [" << finding.new_name << "] earlier [" << finding.earlier
+       << "] at " << finding.earlier_line << " reason [" << finding.reason << "] eof " << finding.eof_ends
+       << finding.eof_utf16 << finding.eof_rest << ' ' << finding.eof_more << " holders";
   for (const auto& [name, line] : finding.holders) *out << " [" << name << "] " << line;
 }
 
@@ -85,7 +85,9 @@ inline CheckReport check_of(std::string_view file, bool eof_byte_ends_input) {
   const bool eof_ends = eof_byte_ends_input && eof != std::string::npos;
   const std::string text = eof_ends ? all.substr(0, eof) : all;
   const std::size_t eof_line =
-      eof == std::string::npos ? 0 : 1 + static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(eof), '\n'));
+      eof == std::string::npos ? 0
+                               : 1 + static_cast<std::size_t>(std::count(
+                                         all.begin(), all.begin() + static_cast<std::ptrdiff_t>(eof), '\n'));
   const std::vector<std::string> lines = lines_of(text, false);
   CheckReport report;
   // Findings told where they stand, in the order found; then sorted by line, that order kept.
@@ -143,7 +145,8 @@ inline CheckReport check_of(std::string_view file, bool eof_byte_ends_input) {
     ++records;
     const bool is_new = line.ends_with("\\\\\\");
     if (group_name.find_first_of(" \t") != std::string::npos) {
-      found.push_back({.kind = "blank_in_designator", .line = group_at, .name = group_name, .is_new = is_new});
+      found.push_back(
+          {.kind = "blank_in_designator", .line = group_at, .name = group_name, .is_new = is_new});
     }
     if (!is_new) {  // exactly two: an old designator
       Old& old = olds[group_name];
@@ -188,12 +191,13 @@ inline CheckReport check_of(std::string_view file, bool eof_byte_ends_input) {
   // Where a 0x1A ends the file, it is told after all that is read, with what is not read.
   if (eof_ends && text_follows) {
     const std::size_t line_ends = static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n'));
-    found.push_back({.kind = "eof_byte",
-                     .line = eof_line,
-                     .eof_ends = true,
-                     .eof_utf16 = utf16,
-                     .eof_rest = after.substr(0, after.find('\n')).find_first_not_of("\r\n\x1a") != std::string::npos,
-                     .eof_more = line_ends == 0 ? 0 : line_ends - 1 + (after.ends_with("\n") ? 0 : 1)});
+    found.push_back(
+        {.kind = "eof_byte",
+         .line = eof_line,
+         .eof_ends = true,
+         .eof_utf16 = utf16,
+         .eof_rest = after.substr(0, after.find('\n')).find_first_not_of("\r\n\x1a") != std::string::npos,
+         .eof_more = line_ends == 0 ? 0 : line_ends - 1 + (after.ends_with("\n") ? 0 : 1)});
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
   report.findings = found;
@@ -213,11 +217,14 @@ inline CheckReport check_of(std::string_view file, bool eof_byte_ends_input) {
   }
   for (auto& [new_name, held_by] : holders) {
     if (held_by.size() < 2) continue;
-    std::sort(held_by.begin(), held_by.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    at_the_end.push_back({.kind = "shared", .line = held_by.back().second, .name = new_name, .holders = held_by});
+    std::sort(held_by.begin(), held_by.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    at_the_end.push_back(
+        {.kind = "shared", .line = held_by.back().second, .name = new_name, .holders = held_by});
   }
   if (group_open) at_the_end.push_back({.kind = "left_open", .line = group_at, .name = group_name});
-  std::sort(at_the_end.begin(), at_the_end.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  std::sort(at_the_end.begin(), at_the_end.end(),
+            [](const auto& a, const auto& b) { return a.line < b.line; });
   if (records == 0) {
     CheckFinding no_record{.kind = "no_record", .reason = "unknown"};
     if (eof_ends && text_follows) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "reader/file_text.h"
-#include "reader/parser_tuning.h"
 #include "reader/pair_store.h"
+#include "reader/parser_tuning.h"
 
 namespace tolvane::test_support {
 

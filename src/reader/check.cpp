@@ -420,37 +420,36 @@ class Checker {
   }
 
   FindingSink& sink_;
-  bool eof_byte_ends_input_;
   Pairing<Checker> pairing_;
   Entries entries_;
   std::string old_name_;  // the current old designator, once the text it was found in has gone
   std::optional<Repeat> repeat_;
   std::vector<HeldFinding> held_;  // findings not yet told, in the order found
-  // The file as a whole: its first bytes, whether the text a run reads has any, and a CR.
-  std::string first_bytes_;
-  bool empty_ = true;
-  bool saw_cr_ = false;
-  // The first 0x1A: its line (0: none yet), whether text follows it, whether it ended what is
-  // read, and what follows it there: text on its own line, line ends after it, bytes after the
-  // last of them.
-  std::size_t eof_line_ = 0;
-  bool eof_followed_ = false;
-  bool text_ended_ = false;
-  bool rest_of_line_ = false;
-  std::size_t line_ends_after_ = 0;
-  bool last_line_has_bytes_ = false;
+  std::string first_bytes_;        // the file's first bytes
+  std::string title_tail_;         // the title's last bytes so far
+  std::string open_group_;         // the group open at the end, if one is
   // Where the parser is: the line being classed (the title is line 1), the first line of the
-  // latest record and whether it is open, and the title's last bytes so far.
+  // latest record; and what it has seen.
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
-  bool record_open_ = false;
-  std::string title_tail_;
   std::size_t records_ = 0;
   std::size_t lines_ = 0;
-  std::string open_group_;
   std::size_t open_line_ = 0;
   std::size_t pairs_ = 0;
   std::size_t findings_ = 0;
+  // The first 0x1A: its line (0: none yet), and the line ends after it.
+  std::size_t eof_line_ = 0;
+  std::size_t line_ends_after_ = 0;
+  bool eof_byte_ends_input_;
+  bool record_open_ = false;  // the latest record is still open
+  bool empty_ = true;         // the text a run reads has none
+  bool saw_cr_ = false;       // that text has a CR
+  // Whether text follows the first 0x1A, whether it ended what is read, and what follows it
+  // there: text on its own line, bytes after the last line end.
+  bool eof_followed_ = false;
+  bool text_ended_ = false;
+  bool rest_of_line_ = false;
+  bool last_line_has_bytes_ = false;
   bool stopped_ = false;
 };
 

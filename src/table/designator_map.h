@@ -65,7 +65,7 @@ class BasicDesignatorMap {
   struct Entry {
     std::string_view new_name;
     Extra& extra;
-    std::size_t slot;  // where it is held
+    std::size_t slot = 0;  // where it is held
   };
 
   /// The entry of `old_name`, made with an empty new designator and a value-initialized Extra

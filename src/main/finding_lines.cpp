@@ -159,59 +159,10 @@ class LineWriter {
   char* at_;
 };
 
-/// The room the words of any one line can take.
-std::size_t words_room() {
-  static const std::size_t room = [] {
-    std::size_t sum = 0;
-    for (const std::string_view word : {words::kWarning,
-                                        words::kNote,
-                                        words::kNewDesignator,
-                                        words::kOldDesignator,
-                                        words::kRecord,
-                                        words::kTitleEndsInBackslash,
-                                        words::kBlanksAfterBackslashes,
-                                        words::kHoldsABlank,
-                                        words::kNamesNothing,
-                                        words::kBeforeAnyOld,
-                                        words::kForOld,
-                                        words::kReplaces,
-                                        words::kWasGivenToOld,
-                                        words::kHere,
-                                        words::kGivenAgain,
-                                        words::kGivenBefore,
-                                        words::kThisByte,
-                                        words::kThisCharacter,
-                                        words::kEndsTheFile,
-                                        words::kRestOfLineIs,
-                                        words::kRestOfLineAnd,
-                                        words::kMoreLine,
-                                        words::kMoreLines,
-                                        words::kTheLineAfter,
-                                        words::kThe,
-                                        words::kLinesAfter,
-                                        words::kWouldEnd,
-                                        words::kIsGivenToOld,
-                                        words::kAndToOther,
-                                        words::kOtherOld,
-                                        words::kOtherOlds,
-                                        words::kAlsoGivenToOld,
-                                        words::kHasNoNew,
-                                        words::kNoRecordEmpty,
-                                        words::kNoRecordCrAlone,
-                                        words::kNoRecordUtf32,
-                                        words::kNoRecordUnknown,
-                                        words::kNoRecordBeforeByte,
-                                        words::kNoRecordBeforeCharacter,
-                                        words::kNeverClosed,
-                                        words::kPair,
-                                        words::kPairs,
-                                        words::kFinding,
-                                        words::kFindings})
-      sum += word.size();
-    return sum;
-  }();
-  return room;
-}
+/// The room the words of any one line can take: the longest, a 0x1A's, take about 130 bytes. (The
+/// writer's tests size their buffers by finding_room exactly, so that a sanitized build catches a
+/// line that outgrows it.)
+constexpr std::size_t kWordsRoom = 256;
 
 constexpr std::size_t kGathered = std::size_t{64} * 1024;
 
@@ -235,7 +186,7 @@ void write_not_read(LineWriter& line, const EofByte& eof) {
 
 std::size_t finding_room(std::string_view path, const Finding& finding) {
   // A warning and a note, each with every name the finding gives twice, and a note a holder.
-  const std::size_t line = path.size() + 2 * LineWriter::kDigits + words_room();
+  const std::size_t line = path.size() + 2 * LineWriter::kDigits + kWordsRoom;
   const std::size_t names = LineWriter::room(finding.name) + LineWriter::room(finding.old_name) +
                             LineWriter::room(finding.new_name) + LineWriter::room(finding.earlier);
   return std::accumulate(finding.holders.begin(), finding.holders.end(), 2 * (line + 2 * names),
@@ -342,7 +293,7 @@ bool FindingLines::take(const Finding& finding) {
 }
 
 bool FindingLines::finish(const CheckResult& result) {
-  if (!make_room(path_.size() + 2 * LineWriter::kDigits + words_room())) return false;
+  if (!make_room(path_.size() + 2 * LineWriter::kDigits + kWordsRoom)) return false;
   LineWriter line(lines_.data() + used_);
   line.text(path_).text(": ").number(result.pairs).text(result.pairs == 1 ? words::kPair : words::kPairs);
   line.number(result.findings).text(result.findings == 1 ? words::kFinding : words::kFindings);

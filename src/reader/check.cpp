@@ -162,7 +162,7 @@ class Checker {
   }
   /// Copies the current old designator out of the text.
   void text_leaving() {
-    if (Old& current = pairing_.current()) keep(*current, old_name_);
+    if (pairing_.current()) keep(*pairing_.current(), old_name_);
   }
   void ended(std::optional<std::string_view> open_group) {
     lines_ = line_;
@@ -180,6 +180,7 @@ class Checker {
     const Entries::Entry entry = entries_.entry(name);
     // Given again after it was paired: the next new designator decides whether a pair is replaced.
     if (!entry.new_name.empty()) repeat_ = Repeat{record_line_, entry.extra.old_line};
+    // cppcheck-suppress unreadVariable ; `extra` is a reference into the map
     entry.extra.old_line = record_line_;
     return name;
   }

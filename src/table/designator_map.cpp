@@ -360,6 +360,7 @@ namespace {
 // most comparisons without a look at the key) and its index.
 struct Sorted {
   std::uint64_t prefix;
+  // cppcheck-suppress unusedStructMember ; read in for_each_in_order, which cppcheck, a template's, skips
   std::size_t index;  // as wide as the padding leaves room for anyway
 };
 

@@ -29,10 +29,23 @@ std::size_t allocations_counted() { return counted; }
 
 }  // namespace tolvane::test_support
 
-// The replaceable allocation functions; the nothrow forms call these, and the aligned forms are
-// not used by the code under test.
+// The replaceable allocation functions, the nothrow forms among them (std::stable_sort asks for
+// its buffer with one, and a sanitizer's own would hand out a block this delete cannot free); the
+// aligned forms are not used by the code under test.
 void* operator new(std::size_t size) { return tolvane::test_support::allocate(size); }
 void* operator new[](std::size_t size) { return tolvane::test_support::allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t& /*nothrow*/) noexcept {
+  try {
+    return tolvane::test_support::allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+  return operator new(size, nothrow);
+}
+void operator delete(void* block, const std::nothrow_t& /*nothrow*/) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t& /*nothrow*/) noexcept { std::free(block); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }

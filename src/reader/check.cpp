@@ -85,7 +85,7 @@ class Checker {
   /// first 0x1A is looked after here.
   template <class Parse>
   void text(std::string_view text, Parse parse) {
-    if (stopped_ || text.empty()) return;  // an empty view may point nowhere, which memchr refuses
+    if (stopped_) return;
     if (text_ended_) {
       look_past_the_end(text);
       return;
@@ -165,7 +165,6 @@ class Checker {
     if (pairing_.current()) keep(*pairing_.current(), old_name_);
   }
   void ended(std::optional<std::string_view> open_group) {
-    lines_ = line_;
     if (open_group) {
       open_group_.assign(*open_group);
       open_line_ = record_line_;
@@ -396,7 +395,7 @@ class Checker {
     if (text_ended_ && eof_followed_) return NoRecordReason::eof_byte;
     if (empty_) return NoRecordReason::empty;
     if (utf32_mark(first_bytes_)) return NoRecordReason::utf32;
-    if (lines_ == 1 && saw_cr_) return NoRecordReason::cr_alone;  // no LF at all: one line
+    if (line_ == 1 && saw_cr_) return NoRecordReason::cr_alone;  // no LF at all: one line
     return NoRecordReason::unknown;
   }
 
@@ -434,7 +433,6 @@ class Checker {
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
   std::size_t records_ = 0;
-  std::size_t lines_ = 0;
   std::size_t open_line_ = 0;
   std::size_t pairs_ = 0;
   std::size_t findings_ = 0;

@@ -19,6 +19,7 @@ constexpr char kEofByte = '\x1a';
 // elsewhere 64 bytes are compared at a time with the vector compares, and memchr finds the byte
 // in the block that holds it.
 std::size_t find_eof_byte(std::string_view bytes) {
+  if (bytes.empty()) return std::string_view::npos;  // its data may point nowhere, which memchr refuses
   const char* const data = bytes.data();
   std::size_t at = 0;
 #if !defined(__GLIBC__) && (defined(__SSE2__) || defined(_M_X64))

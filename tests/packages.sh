@@ -30,15 +30,8 @@ deb=$packages/tolvane-$version-Linux-x86_64.deb
 tarball=$packages/tolvane-$version-Linux-x86_64.tar.gz
 zip=$packages/tolvane-$version-Windows-x86_64.zip
 msi=$packages/tolvane-$version-Windows-x86_64.msi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/check_lib.sh
+source tests/check_lib.sh
 
 # run_example NAME TOOL EXPECTED [EMULATOR]: runs TOOL on the example in a fresh directory and
 # compares the table it writes with EXPECTED.
@@ -372,5 +365,4 @@ else
   fail "Wine ($wine) is needed to install the .msi"
 fi
 
-[ "$failures" -eq 0 ] && echo "packages: all checks passed"
-[ "$failures" -eq 0 ]
+passed packages

@@ -11,14 +11,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 packages=build/packages
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/check_lib.sh
+source tests/check_lib.sh
 
 # state: where build/packages points and every byte under it.
 state() { readlink "$packages"; (cd "$packages" && sha256sum -- *); }
@@ -136,5 +130,4 @@ fi
 # Nothing above may have touched the finished packages; a run that finishes replaces them.
 cpack --preset release >"$work/log" 2>&1 && [ "$(state)" != "" ] && (cd "$packages" && sha256sum --quiet -c -- *.sha256) &&
   ok "a finished run publishes, every package matching its .sha256" || fail "a finished run after the others"
-[ "$failures" -eq 0 ] && echo "packages_atomic: all checks passed"
-[ "$failures" -eq 0 ]
+passed packages_atomic

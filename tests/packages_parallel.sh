@@ -9,14 +9,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 packages=build/packages
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/check_lib.sh
+source tests/check_lib.sh
 # shellcheck source=/dev/null
 source build/release/release-facts.env
 names=("tolvane-$TOLVANE_VERSION-Linux-x86_64.deb" "tolvane-$TOLVANE_VERSION-Linux-x86_64.tar.gz"
@@ -93,5 +87,4 @@ for preset in release windows; do
   whole "cpack --preset $preset twice at once"
 done
 
-[ "$failures" -eq 0 ] && echo "packages_parallel: all checks passed"
-[ "$failures" -eq 0 ]
+passed packages_parallel

@@ -8,8 +8,8 @@
 #   packages_selftest.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/check_lib.sh
+source tests/check_lib.sh
 # shellcheck source=/dev/null
 source build/windows/release-facts.env
 version=$TOLVANE_VERSION
@@ -48,15 +48,7 @@ set +e
 
 TOLVANE_PACKAGES=$wrong bash tests/packages.sh >"$work/said" 2>&1
 status=$?
-failures=0
-expect() {
-  if grep -qF "FAILED: $1" "$work/said"; then
-    echo "ok: packages.sh says: $1"
-  else
-    echo "FAILED: packages.sh did not say: $1"
-    failures=$((failures + 1))
-  fi
-}
+expect() { grep -qF "FAILED: $1" "$work/said" && ok "packages.sh says: $1" || fail "packages.sh did not say: $1"; }
 for package in "$linux.deb" "$linux.tar.gz" "$windows.zip" "$windows.msi"; do
   expect "$package against its .sha256"
 done
@@ -70,13 +62,9 @@ expect "the .zip's THIRD-PARTY-NOTICES.txt"
 expect "the .zip's example table"
 expect "the .msi made again differs"
 expect "the installed tolvane.exe is not"
-if [ "$status" -eq 0 ]; then
-  echo "FAILED: packages.sh passed the wrong packages"
-  failures=$((failures + 1))
-fi
+[ "$status" -ne 0 ] || fail "packages.sh passed the wrong packages"
 if [ "$failures" -ne 0 ]; then
   echo "What packages.sh said:"
   cat "$work/said"
 fi
-[ "$failures" -eq 0 ] && echo "packages_selftest: all checks passed"
-[ "$failures" -eq 0 ]
+passed packages_selftest

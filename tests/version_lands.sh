@@ -6,14 +6,8 @@
 #   version_lands.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/check_lib.sh
+source tests/check_lib.sh
 
 git clone -q --no-local . "$work/clone"
 # The script as it is here, committed or not.
@@ -64,5 +58,4 @@ cd "$work/shallow" || exit 1
 mkdir -p build/release && cp "$work/facts.env" build/release/release-facts.env
 lands "a shallow clone of a release" 1 "a shallow clone cannot tell"
 
-[ "$failures" -eq 0 ] && echo "version_lands: all checks passed"
-[ "$failures" -eq 0 ]
+passed version_lands

@@ -8,31 +8,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/check_in_pieces.h"
 #include "support/check_model.h"
+#include "support/draw.h"
 #include "support/utf16.h"
 
 namespace tolvane {
 namespace {
 
-/// Draws numbers from a fixed seed the same way on every platform.
-class Draw {
- public:
-  explicit Draw(std::uint32_t seed) : engine_(seed) {}
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(engine_() % bound); }
-  bool one_in(std::size_t n) { return below(n) == 0; }
-  template <class T>
-  const T& pick(const std::vector<T>& from) {
-    return from[below(from.size())];
-  }
-
- private:
-  std::mt19937 engine_;
-};
+using test_support::Draw;
 
 /// A line of the small alphabet: few names, so that they collide, in every shape a line can take.
 std::string small_line(Draw& draw) {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "reader/record_parser.h"
+#include "support/draw.h"
 #include "support/model.h"
 #include "support/read_in_pieces.h"
 #include "support/utf16.h"
@@ -24,18 +24,7 @@ namespace {
 
 using test_support::Pairs;
 
-/// Draws numbers from a fixed seed the same way on every platform (the standard distributions
-/// may differ between libraries; the engine may not).
-class Draw {
- public:
-  explicit Draw(std::uint32_t seed) : engine_(seed) {}
-  /// A number from 0 to `bound` - 1.
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(engine_() % bound); }
-  bool one_in(std::size_t n) { return below(n) == 0; }
-
- private:
-  std::mt19937 engine_;
-};
+using test_support::Draw;
 
 /// Bytes that matter to the reader, and a few that do not; now and then a 0x1A, which ends the
 /// input where that rule holds.
